@@ -1,0 +1,67 @@
+// Internal to the table engine: the objects behind d4all.h and the seam between the table layer
+// (data4, field4, memo4, lock4, file4) and the index layer (index4, tag4, cdx pages).
+//
+// The table layer owns Code4Impl, Data4 and Field4 and may add members. The index layer owns
+// Index4 and Tag4 (index4.h) and everything in namespace xb_index; the table layer calls those
+// functions at the points named below and nowhere else touches index files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/xbase/d4all.h"
+
+struct Field4 {
+  Data4* data = nullptr;
+  std::string name;       // upper case, at most 10 characters
+  char type = 'C';
+  unsigned len = 0;
+  unsigned dec = 0;
+  unsigned offset = 0;    // in the record buffer (the deleted flag is byte 0)
+  unsigned flags = 0;     // descriptor byte 18: 0x02 nullable, 0x04 binary
+  int nullBit = -1;       // bit in the _NullFlags field, -1 none
+  std::string text;       // f4str / memo scratch
+};
+
+struct Index4;
+struct Tag4;
+
+struct Data4 {
+  Code4* codeBase = nullptr;
+  std::string alias;
+  std::string path;              // full path of the .dbf as opened
+  std::vector<Field4> fields;
+  std::string record;            // current record buffer, recWidth bytes
+  std::string recordOld;         // the record as last read or written (index layer compares)
+  unsigned recWidth = 0;
+  unsigned headerLen = 0;
+  long recNum = 0;               // 0 none, count + 1 at end of file
+  bool atEof = false;
+  bool atBof = false;
+  bool recordChanged = false;
+  bool readOnly = false;
+  bool exclusive = false;
+  std::vector<Index4*> indexes;  // open index files, the production index first
+  Tag4* selected = nullptr;      // nullptr: record order
+  void* tableState = nullptr;    // the table layer's own state (file, memo file, locks, cache)
+};
+
+namespace xb_index {
+// The table layer calls these; the index layer implements them (index4.cpp).
+int openProduction(Data4* d4);                        // in d4open, when autoOpen; 0 when none
+int createProduction(Data4* d4, const TAG4INFO* tags);  // in d4create, when tags are given
+void closeAll(Data4* d4);                             // in d4close
+// after a record was appended (d4->recNum is its number, d4->record its image)
+int recordAppended(Data4* d4);
+// before d4->record replaces d4->recordOld as record d4->recNum on disk
+int recordChanging(Data4* d4);
+int refresh(Data4* d4);  // after a lock was taken: drop cached pages when another process wrote
+int flush(Data4* d4);
+int reindexAll(Data4* d4);  // after pack and zap
+// positioning while d4->selected is set
+int top(Data4* d4);
+int bottom(Data4* d4);
+int skip(Data4* d4, long n);
+double position(Data4* d4);
+int positionSet(Data4* d4, double pos);
+}  // namespace xb_index
