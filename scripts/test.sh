@@ -7,7 +7,7 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 bash scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=Debug -DTB_SANITIZE=ON
-bash scripts/build.sh build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTB_FUZZ=ON \
+bash scripts/build.sh build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTB_FUZZ=ON -DTB_TESTS=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 status=0
 ctest --test-dir build/release -j"$jobs" --output-on-failure --timeout 900 || status=1
