@@ -22,6 +22,8 @@ bool setActive(int codePage);
 // Conversions through iconv, for display and input only: stored texts are never converted. A
 // character the code page maps to no Unicode character (its user-defined areas) or an invalid
 // sequence shows as U+FFFD, one per byte; fromUtf8 of a character the code page lacks gives "?".
+// Big5's Eten symbols C6A1-C8FE (the full-width brackets and quotes the text routines write)
+// show as Big5-HKSCS maps them, and typing those characters gives those codes back.
 std::string toUtf8(std::string_view text, int codePage = active());
 std::string fromUtf8(std::string_view utf8, int codePage = active());
 
@@ -36,10 +38,15 @@ std::string fit(std::string_view text, std::size_t width);
 std::string upper(std::string_view text);
 // Position of the first byte c that is a character of its own (not a trail byte), or npos.
 std::size_t findChar(std::string_view text, char c, std::size_t from = 0);
+// What the byte at pos is, walking from the start: 0 a single-byte character (or past the end),
+// 1 the lead byte of a two-byte character, 2 its trail byte.
+int charKind(std::string_view text, std::size_t pos);
 
 // One display cell per byte: each cell holds the UTF-8 of the character that starts there and
 // the second cell of a two-byte character holds "" (a placeholder). A character the terminal
-// draws in one column but the code page stores in two bytes is followed by a blank cell.
+// draws in one column (wcwidth of C.UTF-8) but the code page stores in two bytes is followed by
+// a blank cell. Control bytes and unmapped codes give U+FFFD per byte, so no byte of a text can
+// act on the terminal.
 struct Cell {
   std::string utf8;  // "" for the second cell of a two-byte character
   bool wide = false; // the first of two cells
@@ -47,8 +54,9 @@ struct Cell {
 std::vector<Cell> cells(std::string_view text, int codePage = active());
 
 // The system's own texts are written in the source in UTF-8. tr() gives the text in the active
-// code page, converted once and kept; under 936 the twin registered for the text (or, without
-// one, the text converted character by character from Traditional to Simplified) is used.
+// code page, converted once and kept for the process (the reference stays valid); under 936 the
+// twin registered for the text is used, and a text without a twin is converted as it stands (GBK
+// holds the Traditional characters too). addTwin of a text already converted updates it.
 const std::string& tr(std::string_view utf8);
 void addTwin(std::string_view traditionalUtf8, std::string_view simplifiedUtf8);
 
