@@ -25,10 +25,20 @@ struct Field4 {
   unsigned flags = 0;     // descriptor byte 18: 0x02 nullable, 0x04 binary
   int nullBit = -1;       // bit in the _NullFlags field, -1 none
   std::string text;       // f4str / memo scratch
+  // memo contents of the current record: loaded on first read, written with the record
+  std::string memo;
+  bool memoLoaded = false;
+  bool memoChanged = false;
 };
 
 struct Index4;
 struct Tag4;
+
+// The instance's own state: the open tables in order of opening (owned here, freed by d4close).
+struct Code4Impl {
+  std::vector<Data4*> open;
+  std::string lastErrorText;  // the line last written for an error, for error4text of the pending code
+};
 
 struct Data4 {
   Code4* codeBase = nullptr;

@@ -1,0 +1,184 @@
+// The record store: records in and out of the .DBF, with the block cache and the write-behind of
+// invariants S1-S4 (table4.h).
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/xbase/table4.h"
+
+namespace xb4 {
+namespace {
+
+constexpr long kBlockBytes = 256 * 1024;
+
+long long recPos(const Table4* t, long rec) {
+  return static_cast<long long>(t->hdr.headerLen) + static_cast<long long>(rec - 1) * t->hdr.recLen;
+}
+
+int ioError(Data4* d4, int code, int rc, const char* what) {
+  return error4describe(d4->codeBase, code, 0, what, d4->path.c_str(),
+                        xb_os::current().errorText(rc).c_str());
+}
+
+// Loads the block that holds rec; moving backwards, the block ends at rec.
+int loadBlock(Data4* d4, long rec) {
+  Table4* t = T(d4);
+  int rc = flushStore(d4);
+  if (rc < 0) return rc;
+  long start = rec;
+  if (t->blockRecs > 0 && rec == t->blockFirst - 1) start = std::max(1L, rec - t->blockCap + 1);
+  long n = std::min<long>(t->blockCap, static_cast<long>(t->hdr.count) - start + 1);
+  if (n < 1) n = 1;
+  long long got = xb_os::current().pread(t->fd, t->block.data(), static_cast<unsigned long long>(n) * t->hdr.recLen,
+                                         recPos(t, start));
+  if (got < 0) {
+    t->blockRecs = 0;
+    return ioError(d4, e4read, static_cast<int>(got), "cannot read records");
+  }
+  long whole = static_cast<long>(got / t->hdr.recLen);
+  t->blockFirst = start;
+  t->blockRecs = whole;
+  if (rec - start >= whole)
+    return error4describe(d4->codeBase, e4read, rec, "record past end of file", d4->path.c_str(), nullptr);
+  return 0;
+}
+
+}  // namespace
+
+void setCacheSize(Data4* d4) {
+  Table4* t = T(d4);
+  t->blockCap = std::max(1L, kBlockBytes / static_cast<long>(t->hdr.recLen));
+  t->block.assign(static_cast<size_t>(t->blockCap) * t->hdr.recLen + 1, '\0');
+  t->blockRecs = 0;
+  t->dirtyFirst = 0;
+  t->dirtyLast = -1;
+}
+
+int readRecord(Data4* d4, long rec, char* out) {
+  Table4* t = T(d4);
+  const unsigned len = t->hdr.recLen;
+  if (cacheAllowed(d4)) {
+    if (rec < t->blockFirst || rec >= t->blockFirst + t->blockRecs) {
+      int rc = loadBlock(d4, rec);
+      if (rc < 0) return rc;
+    }
+    std::memcpy(out, t->block.data() + static_cast<size_t>(rec - t->blockFirst) * len, len);
+    return 0;
+  }
+  int rc = xb_os::readExact(t->fd, out, len, recPos(t, rec));
+  if (rc < 0) {
+    if (rc == -EIO)
+      return error4describe(d4->codeBase, e4read, rec, "record past end of file", d4->path.c_str(), nullptr);
+    return ioError(d4, e4read, rc, "cannot read record");
+  }
+  return 0;
+}
+
+int writeRecord(Data4* d4, long rec, const char* img) {
+  Table4* t = T(d4);
+  const unsigned len = t->hdr.recLen;
+  if (cacheAllowed(d4)) {
+    bool inBlock = rec >= t->blockFirst && rec < t->blockFirst + t->blockRecs;
+    bool extends = t->blockRecs > 0 && rec == t->blockFirst + t->blockRecs && t->blockRecs < t->blockCap;
+    if (!inBlock && !extends) {
+      int rc = flushStore(d4);
+      if (rc < 0) return rc;
+      t->blockFirst = rec;
+      t->blockRecs = 0;
+      extends = true;
+    }
+    if (extends) ++t->blockRecs;
+    std::memcpy(t->block.data() + static_cast<size_t>(rec - t->blockFirst) * len, img, len);
+    if (t->dirtyLast < t->dirtyFirst) {
+      t->dirtyFirst = t->dirtyLast = rec;
+    } else {
+      t->dirtyFirst = std::min(t->dirtyFirst, rec);
+      t->dirtyLast = std::max(t->dirtyLast, rec);
+    }
+    t->headerDirty = true;  // the date of last update
+    return 0;
+  }
+  int rc = xb_os::writeAll(t->fd, img, len, recPos(t, rec));
+  if (rc < 0) return ioError(d4, e4write, rc, "cannot write record");
+  return 0;
+}
+
+int appendRecord(Data4* d4, const char* img) {
+  Table4* t = T(d4);
+  long rec = static_cast<long>(t->hdr.count) + 1;
+  if (cacheAllowed(d4)) {
+    int rc = writeRecord(d4, rec, img);
+    if (rc < 0) return rc;
+    ++t->hdr.count;
+    t->headerDirty = true;
+    return 0;
+  }
+  // record and end-of-file mark first, then the count (S4)
+  const unsigned len = t->hdr.recLen;
+  std::memcpy(t->block.data(), img, len);
+  t->block[len] = static_cast<char>(xb_dbf::kEof);
+  t->blockRecs = 0;
+  int rc = xb_os::writeAll(t->fd, t->block.data(), len + 1, recPos(t, rec));
+  if (rc < 0) return ioError(d4, e4write, rc, "cannot append record");
+  ++t->hdr.count;
+  rc = writeHeader(d4);
+  if (rc < 0) {
+    --t->hdr.count;
+    return rc;
+  }
+  return 0;
+}
+
+int writeHeader(Data4* d4) {
+  Table4* t = T(d4);
+  unsigned char buf[7];
+  xb_dbf::encodeDateCount(t->hdr, buf);
+  int rc = xb_os::writeAll(t->fd, buf, sizeof buf, 1);
+  if (rc < 0) return ioError(d4, e4write, rc, "cannot write table header");
+  t->diskCount = t->hdr.count;
+  t->headerDirty = false;
+  return 0;
+}
+
+int flushStore(Data4* d4) {
+  Table4* t = T(d4);
+  if (t->dirtyLast >= t->dirtyFirst) {
+    const unsigned len = t->hdr.recLen;
+    size_t from = static_cast<size_t>(t->dirtyFirst - t->blockFirst) * len;
+    size_t bytes = static_cast<size_t>(t->dirtyLast - t->dirtyFirst + 1) * len;
+    bool last = t->dirtyLast == static_cast<long>(t->hdr.count);
+    char saved = 0;
+    if (last) {  // the end-of-file mark rides along behind the last record
+      saved = t->block[from + bytes];
+      t->block[from + bytes] = static_cast<char>(xb_dbf::kEof);
+    }
+    int rc = xb_os::writeAll(t->fd, t->block.data() + from, bytes + (last ? 1 : 0), recPos(t, t->dirtyFirst));
+    if (last) t->block[from + bytes] = saved;
+    if (rc < 0) return ioError(d4, e4write, rc, "cannot write records");
+    t->dirtyFirst = 0;
+    t->dirtyLast = -1;
+  }
+  if (t->headerDirty && !d4->readOnly) {
+    int rc = writeHeader(d4);
+    if (rc < 0) return rc;
+  }
+  return memoFlush(d4);
+}
+
+void dropCache(Data4* d4) {
+  flushStore(d4);
+  T(d4)->blockRecs = 0;
+}
+
+int reloadCount(Data4* d4) {
+  Table4* t = T(d4);
+  if (d4->exclusive) return 0;
+  unsigned char buf[4];
+  int rc = xb_os::readExact(t->fd, buf, 4, 4);
+  if (rc < 0) return ioError(d4, e4read, rc, "cannot read table header");
+  t->hdr.count = xb_dbf::get32(buf);
+  t->diskCount = t->hdr.count;
+  return 0;
+}
+
+}  // namespace xb4

@@ -1,0 +1,124 @@
+// The table layer's own state behind Data4::tableState, and the calls its files share.
+//
+// Record store (store4.cpp). Records live in the file; a table may keep one block of consecutive
+// records in memory. Invariants:
+//   S1  The block is used only while no other process can change the records: the table is open
+//       exclusively or holds its whole-table lock (cacheAllowed). Shared without that lock, every
+//       read goes to the file.
+//   S2  Dirty bytes of the block and a dirty header exist only under S1; flushStore writes them. It
+//       runs on d4flush, d4close, before a whole-table lock is released and before any read of
+//       the file that could miss them.
+//   S3  hdr.count is the count this table knows. Shared, it is re-read from the header after every
+//       lock (reloadCount) and whenever a read asks past it.
+//   S4  An append writes the record (and the end-of-file mark) before the header's count, under the
+//       append lock, so a reader never counts a record that is not there.
+//
+// Lock states (lock4.cpp): none -> record n / append / whole table (d4lock, d4lockAppend,
+// d4lockFile), back to none by d4unlock or code4unlock. A lock the table takes for its own write
+// or append is released right after, unless the caller held it already. Every open holds the
+// open byte (kOpenByte) shared; an exclusive open holds it exclusively, so the two exclude each
+// other across processes and across engine instances.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/xbase/dbf_format.h"
+#include "platform/xbase/engine.h"
+#include "platform/xbase/file4.h"
+
+namespace xb4 {
+
+constexpr long long kAppendByte = 0x7FFFFFFE;
+constexpr long long kOpenByte = 0x7FFFFFFF;  // just past the record and append bytes
+// the whole table: every record byte (0x7FFFFFFE - n for n >= 1) and the append byte
+constexpr long long kAllStart = 1;
+constexpr long long kAllLen = kAppendByte;
+inline long long recordByte(long rec) { return kAppendByte - rec; }
+
+struct Memo4 {
+  int fd = -1;
+  std::string path;
+  bool dbt = false;        // dBASE III .DBT: read only
+  unsigned blockSize = 64;
+  uint32_t nextFree = 0;   // in blocks
+  bool headerDirty = false;
+};
+
+struct Table4 {
+  int fd = -1;
+  xb_dbf::Header hdr;
+  uint32_t diskCount = 0;   // the count as the file's header holds it
+  bool headerDirty = false;
+
+  std::vector<char> block;  // cached records (S1)
+  long blockFirst = 0;      // record number of the block's first record
+  long blockRecs = 0;       // records held
+  long blockCap = 0;
+  long dirtyFirst = 0, dirtyLast = -1;  // dirty records of the block (record numbers)
+
+  bool fileLocked = false;
+  bool appendLocked = false;
+  std::vector<long> recLocks;
+
+  int nullOffset = -1;      // _NullFlags in the record, -1 none
+  unsigned nullLen = 0;
+  bool binaryMemo = false;  // memo block numbers as 4-byte integers
+  bool hasMemo = false;
+  Memo4 memo;
+
+  std::unordered_map<std::string, int> byName;  // upper-case name -> index in Data4::fields
+  std::string blank;        // a blank record
+  bool appendStarted = false;
+};
+
+inline Table4* T(Data4* d4) { return static_cast<Table4*>(d4->tableState); }
+inline bool cacheAllowed(Data4* d4) { return d4->exclusive || T(d4)->fileLocked; }
+
+// ---- names and files (path4.cpp)
+std::string withExtension(const char* name);  // ".dbf" rule
+std::string absolutePath(const std::string& path);
+std::string replaceExtension(const std::string& path, const char* ext);
+// an exclusive create, never over a file of any case unless safety is 0; fd or negative error
+int createFile(Code4* c4, const std::string& path);
+
+// ---- record store (store4.cpp)
+int readRecord(Data4* d4, long rec, char* out);
+int writeRecord(Data4* d4, long rec, const char* img);
+int appendRecord(Data4* d4, const char* img);  // at hdr.count + 1; caller holds the append lock
+int flushStore(Data4* d4);
+void dropCache(Data4* d4);
+int reloadCount(Data4* d4);  // shared: re-read the header's count
+int writeHeader(Data4* d4);  // date and count
+void setCacheSize(Data4* d4);
+
+// ---- locks (lock4.cpp)
+int lockRange(Code4* c4, int fd, long long pos, long long len, xb_os::LockKind kind,
+              const std::string& what);
+// the lock that a write of rec needs; *took tells whether it was taken for this write
+int lockForWrite(Data4* d4, long rec, bool* took);
+int lockForAppend(Data4* d4, bool* took);
+void releaseRecord(Data4* d4, long rec);
+void releaseAppend(Data4* d4);
+int afterLock(Data4* d4);
+
+// ---- memo (memo4.cpp)
+int memoOpen(Data4* d4, const std::string& dbfPath, bool create);
+void memoClose(Data4* d4);
+int memoRead(Data4* d4, Field4* f, std::string* out);
+int memoWritePending(Data4* d4);  // write changed memo contents and their block numbers
+void memoReset(Data4* d4);        // forget loaded contents (a new current record)
+uint32_t memoBlockOf(Data4* d4, Field4* f);
+void memoSetBlock(Data4* d4, Field4* f, uint32_t block);
+int memoFlush(Data4* d4);
+
+// ---- records (data4.cpp)
+int flushRecord(Data4* d4);  // write the current record when changed
+void setBlank(Data4* d4);    // current record all blank, null flags clear
+int loadRecord(Data4* d4, long rec);
+
+// ---- errors (error4.cpp)
+int fieldOverflow(Field4* f);  // the "*"-filled field's report
+
+}  // namespace xb4
