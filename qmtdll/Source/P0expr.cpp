@@ -1,0 +1,58 @@
+// Expression values (see P0expr.h).
+#include "P0expr.h"
+
+#include <cstring>
+
+#include "P0glob.h"
+
+namespace {
+// The value of a parsed expression on its table's current record; false when it fails.
+bool valueOf(Expr4* e, std::string& out) {
+  char* p = nullptr;
+  int len = e ? expr4vary(e, &p) : -1;
+  if (len < 0 || !p) {
+    out.clear();
+    return false;
+  }
+  out.assign(p, static_cast<size_t>(len));
+  return true;
+}
+
+void evalText(Data4* data, const char* text, std::string& out) {
+  Expr4* e = data && text ? expr4parse(data, text) : nullptr;
+  valueOf(e, out);
+  if (e) expr4free(e);
+}
+}  // namespace
+
+const char* FdEval::eval(Data4* data, const char* text) {
+  evalText(data, text, value_);
+  return value_.c_str();
+}
+
+void e0parse2(Data4* data, const char* text) {
+  if (expr) expr4free(expr);
+  expr = data && text ? expr4parse(data, text) : nullptr;
+}
+
+const char* e0string() {
+  static std::string text;
+  valueOf(expr, text);
+  result = text.c_str();
+  return result;
+}
+
+const char* e0eval2(Data4* data, const char* text) {
+  // no fixed limit on the value's length
+  static std::string value;
+  evalText(data, text, value);
+  return value.c_str();
+}
+
+void p0cpy(char* dest, const char* source) {
+  if (!dest || !source) return;
+  size_t room = std::strlen(dest);
+  size_t n = std::min(room, std::strlen(source));
+  std::memcpy(dest, source, n);
+  dest[n] = '\0';
+}

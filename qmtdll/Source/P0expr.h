@@ -1,0 +1,27 @@
+// Expression values of records: FdEval and the shared parsed expression `expr`.
+#pragma once
+
+#include <string>
+
+#include "platform/xbase/d4all.h"
+
+// The value of an xBase expression on a table's current record, as text kept in the object.
+class FdEval {
+ public:
+  // The value as text (its full length); "" when the expression cannot be parsed or evaluated.
+  const char* eval(Data4* data, const char* text);
+  const std::string& value() const { return value_; }
+
+ private:
+  std::string value_;
+};
+
+// Parses the text into the shared expression `expr`, freeing the previous one.
+void e0parse2(Data4* data, const char* text);
+// The shared expression on its table's current record as text (also in `result`); "" without one.
+const char* e0string();
+// The value of the expression on the current record, in a static buffer ("" when it cannot be
+// parsed).
+const char* e0eval2(Data4* data, const char* text);
+// Copies source into dest, at most as many characters as dest holds now.
+void p0cpy(char* dest, const char* source);

@@ -1,0 +1,15 @@
+// The utility library: what the rest of the system includes.
+#pragma once
+
+#include "platform/codepage/codepage.h"
+#include "platform/xbase/d4all.h"
+
+#include "P0copy2.h"
+#include "P0expr.h"
+#include "P0glob.h"
+#include "P0l0seq.h"
+#include "P0mov.h"
+#include "P0msg.h"
+#include "P0objstr.h"
+#include "P0order.h"
+#include "P0tmpmk.h"
