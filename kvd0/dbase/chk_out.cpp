@@ -1,0 +1,33 @@
+// OUT_MAST: sales-slip headers.
+#include "dbase.h"
+
+namespace {
+
+const FIELD4INFO kFields[] = {
+    {"OUT_NO", 'C', 8, 0, 0},
+    {"OUT_DAY", 'C', 8, 0, 0},
+    {"FAR_NO", 'C', 10, 0, 0},
+    {"TAX_SUM", 'N', 7, 0, 0},
+    {"CUS_NO", 'C', 4, 0, 0},
+    {"WEI_NO", 'C', 3, 0, 0},
+    {"ACC_YM", 'C', 5, 0, 0},
+    {"THR_C", 'C', 1, 0, 0},
+    {"TOT_SUM", 'N', 10, 0, 0},
+    {"INC_SUM", 'N', 10, 0, 0},
+    {"EMP_NO", 'C', 5, 0, 0},
+    {"NOT_C", 'C', 30, 0, 0},
+    {nullptr, 0, 0, 0, 0},
+};
+
+const TAG4INFO kTags[] = {
+    {"OUT_MAST", "OUT_NO", kLive, 0, 0},
+    {"OUT_TONO", "THR_C+OUT_NO", kLive, 0, 0},
+    {"OUT_TDAY", "THR_C+OUT_DAY", kLive, 0, 0},
+    {nullptr, nullptr, nullptr, 0, 0},
+};
+
+}  // namespace
+
+const TableDef def_out = {"OUT_MAST", "Kvd\\dbase\\chk_out", kFields, kTags, nullptr};
+
+int chk_out(int mode, CodGeni* ctx) { return chk_table(def_out, mode, ctx); }
