@@ -291,10 +291,13 @@ void f4assignDouble(Field4* f, double value) {
       break;
     }
     case 'B': std::memcpy(p, &value, 8); break;
-    case 'Y': {
-      double r = std::round(value * 10000.0);
-      if (!(r > -9.2e18 && r < 9.2e18)) return (void)xb4::fieldOverflow(f);
-      int64_t v = static_cast<int64_t>(r);
+    case 'Y': {  // the amount in ten-thousandths, rounded on its decimal form like N
+      std::string s;
+      if (!formatFixed(value, 4, &s) || s.size() > 20) return (void)xb4::fieldOverflow(f);
+      int64_t v = 0;
+      for (char c : s)
+        if (c >= '0' && c <= '9') v = v * 10 + (c - '0');
+      if (s[0] == '-') v = -v;
       std::memcpy(p, &v, 8);
       break;
     }
