@@ -343,14 +343,28 @@ const std::string& tr(std::string_view utf8) {
   return done.emplace(std::move(key), std::move(text)).first->second;
 }
 
-void addTwin(std::string_view traditionalUtf8, std::string_view simplifiedUtf8) {
+namespace {
+// With replace false an existing twin stays (a twin given beside the text yields to addTwin).
+void registerTwin(std::string_view traditionalUtf8, std::string_view simplifiedUtf8, bool replace) {
   Catalog& c = catalog();
   std::lock_guard<std::mutex> guard(c.lock);
   std::string key(traditionalUtf8);
-  c.twins[key] = std::string(simplifiedUtf8);
+  auto [twin, added] = c.twins.try_emplace(key, simplifiedUtf8);
+  if (!added && !replace) return;
+  twin->second = std::string(simplifiedUtf8);
   // A text already handed out under 936 changes in place: its reference stays valid.
   if (auto it = c.converted[1].find(key); it != c.converted[1].end())
     it->second = fromUtf8(simplifiedUtf8, kGbk);
+}
+}  // namespace
+
+void addTwin(std::string_view traditionalUtf8, std::string_view simplifiedUtf8) {
+  registerTwin(traditionalUtf8, simplifiedUtf8, true);
+}
+
+const std::string& tr(std::string_view traditionalUtf8, std::string_view simplifiedUtf8) {
+  registerTwin(traditionalUtf8, simplifiedUtf8, false);
+  return tr(traditionalUtf8);
 }
 
 }  // namespace cp

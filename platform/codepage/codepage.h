@@ -59,5 +59,7 @@ std::vector<Cell> cells(std::string_view text, int codePage = active());
 // holds the Traditional characters too). addTwin of a text already converted updates it.
 const std::string& tr(std::string_view utf8);
 void addTwin(std::string_view traditionalUtf8, std::string_view simplifiedUtf8);
+// tr() of a text whose Simplified twin stands beside it in the source.
+const std::string& tr(std::string_view traditionalUtf8, std::string_view simplifiedUtf8);
 
 }  // namespace cp

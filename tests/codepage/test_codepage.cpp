@@ -169,6 +169,9 @@ TEST(CodePage, CatalogConvertsOnceIntoTheActiveCodePage) {
     EXPECT_EQ(before, "\xBD\xF8\xBB\xF5");
     cp::addTwin("單", "单");
     EXPECT_EQ(cp::tr("單"), "\xB5\xA5");
+    // A twin written beside the text; an addTwin made earlier wins.
+    EXPECT_EQ(cp::tr("時", "时"), "\xCA\xB1");
+    EXPECT_EQ(cp::tr("單", "X"), "\xB5\xA5");
   }
   EXPECT_EQ(cp::tr("單"), "\xB3\xE6");  // 950 keeps the Traditional text
   EXPECT_EQ(big5, "\xB6\x69\xB3\x66\xB3\xE6");
