@@ -1,0 +1,192 @@
+#include "platform/term/window.h"
+
+#include <algorithm>
+
+#include "platform/term/app.h"
+
+namespace term {
+
+Window::Window(int cols, int rows, Kind kind) : cols_(cols), rows_(rows), kind_(kind) {}
+
+Window::~Window() {
+  if (app_) app_->forget(*this);
+}
+
+void Window::add(Control& c) {
+  c.owner = this;
+  controls_.push_back(&c);
+}
+
+void Window::remove(Control& c) {
+  if (focus_ == &c) focus_ = nullptr;
+  controls_.erase(std::remove(controls_.begin(), controls_.end(), &c), controls_.end());
+  c.owner = nullptr;
+}
+
+bool Window::setFocus(Control* c) {
+  if (c == focus_) return true;
+  if (c && (!c->enabled || !c->visible)) return false;
+  Control* old = focus_;
+  if (old) old->focusOut();
+  focus_ = c;
+  if (c) c->focusIn();
+  onFocusChange(old, c);
+  return true;
+}
+
+Control* Window::nextFocus(const Control* from, bool back) const {
+  int n = int(controls_.size());
+  if (n == 0) return nullptr;
+  int at = -1;
+  for (int i = 0; i < n; ++i)
+    if (controls_[std::size_t(i)] == from) at = i;
+  if (at < 0) at = back ? 0 : n - 1;  // so that the first step lands on the first or last
+  for (int step = 1; step <= n; ++step) {
+    int i = ((at + (back ? -step : step)) % n + n) % n;
+    if (controls_[std::size_t(i)]->canFocus()) return controls_[std::size_t(i)];
+  }
+  return nullptr;
+}
+
+bool Window::focusNext(bool back) {
+  Control* c = nextFocus(focus_, back);
+  return c && setFocus(c);
+}
+
+void Window::close(int result) {
+  result_ = result;
+  open_ = false;
+}
+
+bool Window::execute(int id) {
+  const Command* c = commands_.find(id);
+  if (c && !c->enabled) return false;
+  onCommand(id);
+  return true;
+}
+
+bool Window::onKey(const Key& k) {
+  if (k.is(KeyCode::Esc)) {
+    close(0);
+    return true;
+  }
+  return false;
+}
+
+void Window::setEnabled(bool on) {
+  if (enabled_ == on) return;
+  enabled_ = on;
+  if (!on) menu_.close();
+  onEnable(on);
+}
+
+void Window::handleKey(const Key& k) {
+  if (k.code == KeyCode::Mouse) {
+    handleMouse(k);
+    return;
+  }
+  if (menu_.isOpen()) {
+    if (int cmd = menu_.onKey(k, commands_)) execute(cmd);
+    return;
+  }
+  if (preKey(k)) return;
+  if (focus_ && focus_->enabled && focus_->onKey(k)) return;
+  if (k.code == KeyCode::Tab && (k.mods & ~kShift) == 0) {
+    focusNext(k.mods & kShift);
+    return;
+  }
+  if (const Command* c = commands_.match(k)) {
+    onCommand(c->id);
+    return;
+  }
+  if (!menu_.empty()) {
+    if (k.is(KeyCode::F10)) {
+      menu_.open(0, commands_);
+      return;
+    }
+    if (int m = menu_.byMnemonic(k); m >= 0) {
+      menu_.open(m, commands_);
+      return;
+    }
+  }
+  onKey(k);
+}
+
+void Window::handleMouse(const Key& k) {
+  if (menu_.isOpen() || (kind_ == Kind::Frame && k.row == 0 && !menu_.empty())) {
+    if (!menu_.isOpen()) menu_.open(0, commands_);
+    if (int cmd = menu_.onKey(k, commands_)) execute(cmd);
+    return;
+  }
+  if (k.row == keyBarRow_) {
+    for (auto it = keySpots_.rbegin(); it != keySpots_.rend(); ++it)
+      if (k.col >= it->first) {
+        execute(it->second);
+        return;
+      }
+    return;
+  }
+  Key local = k;
+  local.row = k.row - gridRow_;
+  local.col = k.col - gridCol_;
+  for (Control* c : controls_) {
+    if (!c->enabled || !c->visible || !c->contains(local.row, local.col)) continue;
+    setFocus(c);
+    Key rel = local;
+    rel.row -= c->row;
+    rel.col -= c->col;
+    c->onKey(rel);
+    return;
+  }
+  onKey(local);
+}
+
+void Window::draw(Screen& s, bool top) {
+  int W = s.cols(), H = s.rows();
+  Canvas full(s, 0, 0, H, W);
+  Canvas grid(s, 0, 0, 0, 0);
+  if (kind_ == Kind::Frame) {
+    full.fill(0, 0, H, W, Palette::window());
+    Canvas bar = full.sub(0, 0, 1, W);
+    if (menu_.empty()) {
+      bar.fill(0, 0, 1, W, Palette::bar());
+      bar.text(0, 1, title, Palette::bar());
+    } else {
+      menu_.drawBar(bar);
+    }
+    gridRow_ = 1;
+    gridCol_ = std::max(0, (W - cols_) / 2);
+    grid = full.sub(gridRow_, gridCol_, rows_, cols_);
+    keyBarRow_ = H - 2;
+    Canvas kb = full.sub(H - 2, 0, 1, W);
+    keySpots_ = commands_.drawKeyBar(kb);
+    Canvas st = full.sub(H - 1, 0, 1, W);
+    status_.draw(st);
+  } else {
+    int r0 = std::max(0, (H - rows_ - 2) / 2), c0 = std::max(0, (W - cols_ - 2) / 2);
+    full.fill(r0, c0, rows_ + 2, cols_ + 2, Palette::popup());
+    full.box(r0, c0, rows_ + 2, cols_ + 2, Palette::popup());
+    if (!title.empty()) {
+      int tw = std::min(int(title.size()) + 2, cols_);
+      full.text(r0, c0 + 1 + (cols_ - tw) / 2, " " + title + " ", Palette::popup(), tw);
+    }
+    gridRow_ = r0 + 1;
+    gridCol_ = c0 + 1;
+    keyBarRow_ = -1;
+    grid = full.sub(gridRow_, gridCol_, rows_, cols_);
+  }
+  paint(grid);
+  for (const Control* c : controls_) {
+    if (!c->visible) continue;
+    Canvas cc = grid.sub(c->row, c->col, c->height, c->width);
+    bool focused = top && c == focus_;
+    c->draw(cc, focused);
+    if (focused && c->cursorCol() >= 0) cc.cursor(0, c->cursorCol());
+  }
+  if (top && menu_.isOpen()) {
+    s.setCursor(-1, -1);
+    menu_.drawOpen(full, commands_);
+  }
+}
+
+}  // namespace term
