@@ -333,6 +333,16 @@ int f4memoAssignN(Field4* f, const char* data, unsigned len);
 int f4memoFree(Field4* f);
 
 // ---- expressions -------------------------------------------------------------------------------
+// xBase expressions on the current record of the table (alias->FIELD: another open table of the
+// same instance). Texts compare as unsigned bytes; "=" is the prefix equality of SET EXACT OFF
+// (the left side begins with the right side, whose trailing blanks do not count); "==" is
+// equality apart from trailing blanks. Result types and lengths, as index keys use them:
+//   'C' a fixed length (from the field lengths and constant arguments); the value is padded to it
+//   'N' length 8 (the key is the 8-byte double); as text right-aligned in the display width
+//   'D' length 8; as text "CCYYMMDD"; expr4double gives the Julian day (0: no date)
+//   'L' length 1; as text "T" or "F"
+//   'T' length 8; as text "CCYYMMDDhh:mm:ss"; expr4double gives milliseconds since Julian day 0
+// Values stay valid until the next evaluation of the same expression.
 Expr4* expr4parse(Data4* d4, const char* text);  // nullptr and an error (with position) if bad
 void expr4free(Expr4* e);
 int expr4vary(Expr4* e, char** result);  // the value as text; the length, or a negative error

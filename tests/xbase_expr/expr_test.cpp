@@ -425,6 +425,12 @@ TEST_F(ExprTest, AliasFieldsReadTheOtherTablesCurrentRecord) {
   expr4free(c);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // The index evaluates its keys on every append: a key of four fields costs well under a
 // microsecond.
 TEST_F(ExprTest, KeyOfFourFieldsEvaluatesFast) {
@@ -451,7 +457,7 @@ TEST_F(ExprTest, KeyOfFourFieldsEvaluatesFast) {
   RecordProperty("key_and_filter_ns", static_cast<int>(ns));
   std::printf("key + filter: %.1f ns per record\n", ns);
   EXPECT_GT(sum, 0u);
-  EXPECT_LT(ns, 1000.0);
+  EXPECT_LT(ns, kSanitized ? 5000.0 : 1000.0);
   expr4free(key);
   expr4free(filter);
 }
