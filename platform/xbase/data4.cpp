@@ -255,7 +255,6 @@ Data4* d4create(Code4* c4, const char* name, const FIELD4INFO* fields, const TAG
         return nullptr;
       }
     if (f->nulls) d.flags |= 0x02;
-    if (vfp && (d.type == 'M' || d.type == 'G')) d.flags |= 0x04;
     d.offset = sum;
     sum += d.len;
     hdr.fields.push_back(std::move(d));
