@@ -1,0 +1,127 @@
+// Pages of the FoxPro compact index (.CDX compound files and .IDX single-tag files): decoding
+// and encoding of one 512-byte page, of a 1024-byte tag header, and of sortable number keys.
+//
+// Every page is addressed by its byte offset in the file. Integers are little-endian unless
+// marked BE.
+//
+// Tag header (1024 bytes):
+//   0   4  root page offset             12  2  key length (1..240)
+//   4   4  free-page list (0: none)     14  1  options: 0x01 unique, 0x08 FOR filter,
+//   8   4  change counter (BE)                  0x20 compact, 0x40 compound, 0x80 structural
+//   15  1  signature                    16  4  "XBUC" when bytes 20..23 hold a companion
+//   20  4  root of the companion tree of a unique tag (every key of the filtered records)
+//   502 2  descending (1)               504 2  position, 506 2 length of the FOR text
+//   508 2  position, 510 2 length of the key text (positions relative to byte 512; the key
+//          text comes first, each text NUL-terminated, lengths include the NUL)
+//
+// Interior page: 0 attribute (2: 0 index, 1 root, 2 leaf, 3 root and leaf), 2 key count (2),
+//   4 left sibling (4), 8 right sibling (4, kNone: none); from 12 entries of key (key length
+//   bytes), record number (4, BE) and child offset (4, BE). An entry holds the greatest key
+//   (and its record number) of the subtree below its child.
+// Leaf page: the same 12 bytes, then free space (2), record-number mask (4), duplicate mask (1),
+//   trailing mask (1), record-number bits (1), duplicate bits (1), trailing bits (1), bytes per
+//   entry (1). Entries follow from byte 24; key texts are packed backwards from the page end.
+//   Entry value v (bytes per entry, LE): record = v & mask; the duplicate and trailing counts
+//   sit in the top bits (duplicate below trailing). Key = duplicate-count bytes of the previous
+//   key, then (key length - duplicate - trailing) stored bytes, then trailing pad bytes (blank
+//   for character keys, 0 for number and date keys). The first key of a page has no duplicate.
+//
+// Ordering inside one tree: keys as unsigned bytes, then record number (ascending; a
+// descending tag stores its equal keys with the record numbers descending, so that read
+// backwards they come in the order the records were added).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace xb_cdx {
+
+constexpr unsigned kPage = 512;
+constexpr unsigned kHeader = 1024;
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr unsigned kMaxKey = 240;
+constexpr unsigned kLeafHead = 24;
+constexpr unsigned kNodeHead = 12;
+
+enum : uint8_t {
+  optUnique = 0x01,
+  optFor = 0x08,
+  optCompact = 0x20,
+  optCompound = 0x40,
+  optStructural = 0x80,
+};
+
+struct TagHeader {
+  uint32_t root = 0;
+  uint32_t freeList = 0;
+  uint32_t counter = 0;
+  unsigned keyLen = 0;
+  uint8_t options = 0;
+  uint8_t signature = 1;
+  bool descending = false;
+  uint32_t companion = 0;  // 0: none
+  std::string keyText;
+  std::string forText;
+};
+
+// A decoded page. keys holds n keys of keyLen bytes back to back.
+struct Node {
+  uint32_t off = 0;
+  bool leaf = true;
+  bool root = false;
+  uint32_t left = kNone;
+  uint32_t right = kNone;
+  unsigned keyLen = 0;
+  std::vector<uint8_t> keys;
+  std::vector<uint32_t> recs;
+  std::vector<uint32_t> kids;  // interior pages only
+  unsigned stored = 0;         // leaf: key bytes the encoded page stores
+  uint32_t maxRec = 0;         // leaf: greatest record number
+  int owner = -1;              // the tree the page belongs to
+  bool dirty = false;
+
+  unsigned n() const { return static_cast<unsigned>(recs.size()); }
+  const uint8_t* key(unsigned i) const { return keys.data() + static_cast<size_t>(i) * keyLen; }
+  uint8_t* key(unsigned i) { return keys.data() + static_cast<size_t>(i) * keyLen; }
+};
+
+unsigned trailingPad(const uint8_t* k, unsigned len, uint8_t pad);
+// key bytes stored for cur after prev (prev nullptr: the first of a page)
+unsigned storedLen(const uint8_t* prev, const uint8_t* cur, unsigned keyLen, uint8_t pad);
+unsigned entryBytes(unsigned keyLen, uint32_t maxRec);
+// recomputes stored and maxRec of a leaf
+void leafRecount(Node* n, uint8_t pad);
+inline unsigned leafBytes(const Node& n) {
+  return kLeafHead + n.n() * entryBytes(n.keyLen, n.maxRec) + n.stored;
+}
+inline unsigned interiorCapacity(unsigned keyLen) { return (kPage - kNodeHead) / (keyLen + 8); }
+
+// false (with why) when the page does not hold a valid node for this key length
+bool decodeNode(const uint8_t* page, unsigned keyLen, uint8_t pad, Node* out, const char** why);
+void encodeNode(const Node& n, uint8_t pad, uint8_t* page);
+
+bool decodeHeader(const uint8_t* p, TagHeader* h, const char** why);
+void encodeHeader(const TagHeader& h, uint8_t* p);
+
+// FoxPro's sortable form of a double: big-endian, sign bit flipped for values >= 0, every bit
+// inverted for negative values.
+void encodeDouble(double v, uint8_t out[8]);
+double decodeDouble(const uint8_t in[8]);
+
+inline uint32_t getLE32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+inline void putLE32(uint8_t* p, uint32_t v) {
+  p[0] = v; p[1] = v >> 8; p[2] = v >> 16; p[3] = v >> 24;
+}
+inline uint32_t getBE32(const uint8_t* p) {
+  return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+}
+inline void putBE32(uint8_t* p, uint32_t v) {
+  p[0] = v >> 24; p[1] = v >> 16; p[2] = v >> 8; p[3] = v;
+}
+inline unsigned getLE16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+inline void putLE16(uint8_t* p, unsigned v) { p[0] = v; p[1] = v >> 8; }
+
+}  // namespace xb_cdx

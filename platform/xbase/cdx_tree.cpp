@@ -1,0 +1,567 @@
+// B-tree operations over decoded pages (invariants T1..T4 in cdx_tree.h).
+#include "platform/xbase/cdx_tree.h"
+
+#include <cstring>
+
+namespace xb_cdx {
+namespace {
+
+constexpr unsigned kMaxDepth = 40;
+
+// first index in [0, n) for which pred(i) holds (pred is monotone), n when none
+template <class P>
+unsigned firstWhere(unsigned n, P pred) {
+  unsigned lo = 0, hi = n;
+  while (lo < hi) {
+    unsigned mid = (lo + hi) / 2;
+    if (pred(mid)) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo;
+}
+
+void insertEntry(Node* n, unsigned at, const uint8_t* key, uint32_t rec, uint32_t kid) {
+  n->keys.insert(n->keys.begin() + static_cast<size_t>(at) * n->keyLen, key, key + n->keyLen);
+  n->recs.insert(n->recs.begin() + at, rec);
+  if (!n->leaf) n->kids.insert(n->kids.begin() + at, kid);
+}
+
+void eraseEntry(Node* n, unsigned at) {
+  auto k = n->keys.begin() + static_cast<size_t>(at) * n->keyLen;
+  n->keys.erase(k, k + n->keyLen);
+  n->recs.erase(n->recs.begin() + at);
+  if (!n->leaf) n->kids.erase(n->kids.begin() + at);
+}
+
+// moves entries [from, n) of a to the empty node b
+void moveTail(Node* a, unsigned from, Node* b) {
+  size_t kl = a->keyLen;
+  b->keys.assign(a->keys.begin() + from * kl, a->keys.end());
+  b->recs.assign(a->recs.begin() + from, a->recs.end());
+  a->keys.resize(from * kl);
+  a->recs.resize(from);
+  if (!a->leaf) {
+    b->kids.assign(a->kids.begin() + from, a->kids.end());
+    a->kids.resize(from);
+  }
+}
+
+bool fits(const Node* n) {
+  return n->leaf ? leafBytes(*n) <= kPage : n->n() <= interiorCapacity(n->keyLen);
+}
+
+}  // namespace
+
+int Tree::cmp(const uint8_t* ka, uint32_t ra, const uint8_t* kb, uint32_t rb) const {
+  int c = std::memcmp(ka, kb, sh_.keyLen);
+  if (c) return c;
+  if (ra == rb) return 0;
+  bool less = sh_.desc ? ra > rb : ra < rb;
+  return less ? -1 : 1;
+}
+
+void Tree::setRoot(Node* n) {
+  n->root = true;
+  st_->touch(n);
+  if (*root_ != n->off) {
+    *root_ = n->off;
+    if (rootChanged_) *rootChanged_ = true;
+  }
+}
+
+int Tree::descend(const uint8_t* key, unsigned len, uint32_t rec, bool withRec, bool upper,
+                  std::vector<Step>* path, Node** leafOut) {
+  const unsigned kl = sh_.keyLen;
+  const bool useRec = withRec && len == kl;
+  auto after = [&](const Node* n, unsigned i) {
+    int c = std::memcmp(n->key(i), key, len);
+    if (upper) return c > 0;
+    if (c || !useRec) return c >= 0;
+    uint32_t r = n->recs[i];
+    return r == rec || (sh_.desc ? r < rec : r > rec);
+  };
+  Node* n = st_->load(*root_, sh_);
+  if (!n) return -1;
+  if (!n->root) return st_->damaged("root page without its root mark");
+  for (unsigned depth = 0; !n->leaf; ++depth) {
+    if (depth > kMaxDepth) return st_->damaged("tree deeper than possible (loop)");
+    if (n->n() == 0) return st_->damaged("empty interior page");
+    unsigned i = firstWhere(n->n(), [&](unsigned j) { return after(n, j); });
+    if (i == n->n()) {
+      if (!path) return 1;  // beyond every entry
+      i = n->n() - 1;       // insert: the last subtree takes it
+    } else if (path && i > 0 && useRec) {
+      // A key in the gap before subtree i goes at the end of subtree i - 1, so that keys
+      // added in order fill pages instead of splitting each one.
+      Node* c = st_->load(n->kids[i], sh_);
+      if (!c) return -1;
+      if (c->leaf && c->n() && !after(c, 0)) {
+        // not in the gap: belongs inside subtree i
+      } else if (c->leaf && c->n()) {
+        --i;
+      }
+    }
+    if (path) path->push_back({n, i});
+    Node* c = st_->load(n->kids[i], sh_);
+    if (!c) return -1;
+    if (c->root) return st_->damaged("child page with the root mark (loop)");
+    n = c;
+  }
+  *leafOut = n;
+  return 0;
+}
+
+void Tree::fixMax(std::vector<Step>& path, Node* n) {
+  for (size_t lv = path.size(); lv-- > 0 && n->n();) {
+    Node* p = path[lv].node;
+    unsigned ci = path[lv].child;
+    const unsigned last = n->n() - 1;
+    if (std::memcmp(p->key(ci), n->key(last), sh_.keyLen) == 0 && p->recs[ci] == n->recs[last])
+      return;
+    std::memcpy(p->key(ci), n->key(last), sh_.keyLen);
+    p->recs[ci] = n->recs[last];
+    st_->touch(p);
+    if (ci + 1 != p->n()) return;
+    n = p;
+  }
+}
+
+int Tree::insert(const uint8_t* key, uint32_t rec) {
+  std::vector<Step> path;
+  Node* leaf = nullptr;
+  int rc = descend(key, sh_.keyLen, rec, true, false, &path, &leaf);
+  if (rc) return rc < 0 ? rc : -1;
+  unsigned p = firstWhere(leaf->n(), [&](unsigned j) {
+    return cmp(leaf->key(j), leaf->recs[j], key, rec) >= 0;
+  });
+  if (p < leaf->n() && cmp(leaf->key(p), leaf->recs[p], key, rec) == 0) return 1;
+  // size bookkeeping: the new entry's stored bytes and the change for its successor
+  const uint8_t* prevKey = p ? leaf->key(p - 1) : nullptr;
+  unsigned delta = storedLen(prevKey, key, sh_.keyLen, sh_.pad);
+  unsigned oldNext = 0, newNext = 0;
+  if (p < leaf->n()) {
+    oldNext = storedLen(prevKey, leaf->key(p), sh_.keyLen, sh_.pad);
+    newNext = storedLen(key, leaf->key(p), sh_.keyLen, sh_.pad);
+  }
+  insertEntry(leaf, p, key, rec, 0);
+  leaf->stored = leaf->stored + delta + newNext - oldNext;
+  if (rec > leaf->maxRec) leaf->maxRec = rec;
+  const bool atEnd = p + 1 == leaf->n();
+  if (fits(leaf)) {
+    st_->touch(leaf);
+    if (atEnd) fixMax(path, leaf);
+    return 0;
+  }
+  Node* r = st_->create(sh_, true);
+  if (!r) return -1;
+  unsigned s = atEnd ? leaf->n() - 1 : leaf->n() / 2;
+  moveTail(leaf, s, r);
+  leafRecount(leaf, sh_.pad);
+  leafRecount(r, sh_.pad);
+  return splitInto(path, leaf, r);
+}
+
+// l has just been split, r (new, holding l's upper entries) goes right after it
+int Tree::splitInto(std::vector<Step>& path, Node* l, Node* r) {
+  r->left = l->off;
+  r->right = l->right;
+  if (l->right != kNone) {
+    Node* o = st_->load(l->right, sh_);
+    if (!o) return -1;
+    o->left = r->off;
+    st_->touch(o);
+  }
+  l->right = r->off;
+  st_->touch(l);
+  st_->touch(r);
+  const unsigned kl = sh_.keyLen;
+  if (path.empty()) {
+    Node* root = st_->create(sh_, false);
+    if (!root) return -1;
+    l->root = false;
+    st_->touch(l);
+    insertEntry(root, 0, l->key(l->n() - 1), l->recs[l->n() - 1], l->off);
+    insertEntry(root, 1, r->key(r->n() - 1), r->recs[r->n() - 1], r->off);
+    setRoot(root);
+    return 0;
+  }
+  Node* p = path.back().node;
+  unsigned ci = path.back().child;
+  path.pop_back();
+  std::memcpy(p->key(ci), l->key(l->n() - 1), kl);
+  p->recs[ci] = l->recs[l->n() - 1];
+  insertEntry(p, ci + 1, r->key(r->n() - 1), r->recs[r->n() - 1], r->off);
+  const bool atEnd = ci + 2 == p->n();
+  if (fits(p)) {
+    st_->touch(p);
+    if (atEnd) fixMax(path, p);
+    return 0;
+  }
+  Node* q = st_->create(sh_, false);
+  if (!q) return -1;
+  moveTail(p, atEnd ? p->n() - 1 : p->n() / 2, q);
+  return splitInto(path, p, q);
+}
+
+int Tree::remove(const uint8_t* key, uint32_t rec) {
+  std::vector<Step> path;
+  Node* leaf = nullptr;
+  // exact descent: no gap rule, nothing beyond the last entry
+  const unsigned kl = sh_.keyLen;
+  Node* n = st_->load(*root_, sh_);
+  if (!n) return -1;
+  for (unsigned depth = 0; !n->leaf; ++depth) {
+    if (depth > kMaxDepth) return st_->damaged("tree deeper than possible (loop)");
+    if (n->n() == 0) return st_->damaged("empty interior page");
+    unsigned i = firstWhere(n->n(), [&](unsigned j) { return cmp(n->key(j), n->recs[j], key, rec) >= 0; });
+    if (i == n->n()) return 1;
+    path.push_back({n, i});
+    Node* c = st_->load(n->kids[i], sh_);
+    if (!c) return -1;
+    if (c->root) return st_->damaged("child page with the root mark (loop)");
+    n = c;
+  }
+  leaf = n;
+  unsigned p = firstWhere(leaf->n(), [&](unsigned j) { return cmp(leaf->key(j), leaf->recs[j], key, rec) >= 0; });
+  if (p == leaf->n() || cmp(leaf->key(p), leaf->recs[p], key, rec) != 0) return 1;
+  const uint8_t* prevKey = p ? leaf->key(p - 1) : nullptr;
+  unsigned mine = storedLen(prevKey, leaf->key(p), kl, sh_.pad);
+  unsigned oldNext = 0, newNext = 0;
+  if (p + 1 < leaf->n()) {
+    oldNext = storedLen(leaf->key(p), leaf->key(p + 1), kl, sh_.pad);
+    newNext = storedLen(prevKey, leaf->key(p + 1), kl, sh_.pad);
+  }
+  const bool wasLast = p + 1 == leaf->n();
+  const bool wasMax = rec == leaf->maxRec;
+  eraseEntry(leaf, p);
+  leaf->stored = leaf->stored - mine - oldNext + newNext;
+  if (wasMax) {
+    leaf->maxRec = 0;
+    for (uint32_t r : leaf->recs) leaf->maxRec = r > leaf->maxRec ? r : leaf->maxRec;
+  }
+  st_->touch(leaf);
+  if (leaf->n() == 0 && !leaf->root) return unlink(path, leaf);
+  if (wasLast) fixMax(path, leaf);
+  return 0;
+}
+
+// n (not the root) has become empty: take it out of its level and its parent
+int Tree::unlink(std::vector<Step>& path, Node* n) {
+  if (n->left != kNone) {
+    Node* l = st_->load(n->left, sh_);
+    if (!l) return -1;
+    l->right = n->right;
+    st_->touch(l);
+  }
+  if (n->right != kNone) {
+    Node* r = st_->load(n->right, sh_);
+    if (!r) return -1;
+    r->left = n->left;
+    st_->touch(r);
+  }
+  st_->drop(n);
+  if (path.empty()) return 0;
+  Node* p = path.back().node;
+  unsigned ci = path.back().child;
+  path.pop_back();
+  eraseEntry(p, ci);
+  st_->touch(p);
+  if (p->n() == 0) {
+    if (!p->root) return unlink(path, p);
+    p->leaf = true;  // every entry gone: the root becomes an empty leaf
+    p->kids.clear();
+    leafRecount(p, sh_.pad);
+    st_->touch(p);
+    return 0;
+  }
+  if (ci == p->n()) fixMax(path, p);
+  if (p->root) return collapseRoot(p);
+  return 0;
+}
+
+int Tree::collapseRoot(Node* root) {
+  for (unsigned guard = 0; !root->leaf && root->n() == 1; ++guard) {
+    if (guard > kMaxDepth) return st_->damaged("tree deeper than possible (loop)");
+    Node* c = st_->load(root->kids[0], sh_);
+    if (!c) return -1;
+    c->left = c->right = kNone;
+    setRoot(c);
+    st_->drop(root);
+    root = c;
+  }
+  return 0;
+}
+
+int Tree::lowerBound(const uint8_t* key, unsigned len, uint32_t rec, bool withRec, Pos* p) {
+  Node* leaf = nullptr;
+  int rc = descend(key, len, rec, withRec, false, nullptr, &leaf);
+  if (rc) return rc;
+  const bool useRec = withRec && len == sh_.keyLen;
+  unsigned i = firstWhere(leaf->n(), [&](unsigned j) {
+    int c = std::memcmp(leaf->key(j), key, len);
+    if (c || !useRec) return c >= 0;
+    uint32_t r = leaf->recs[j];
+    return r == rec || (sh_.desc ? r < rec : r > rec);
+  });
+  if (i < leaf->n()) {
+    *p = {leaf->off, i};
+    return 0;
+  }
+  if (leaf->n() == 0) {
+    // only an empty root is empty: no entry at all
+    return 1;
+  }
+  Pos q{leaf->off, leaf->n() - 1};
+  rc = next(&q);
+  if (rc == 0) *p = q;
+  return rc;
+}
+
+int Tree::upperBound(const uint8_t* key, unsigned len, Pos* p) {
+  Node* leaf = nullptr;
+  int rc = descend(key, len, 0, false, true, nullptr, &leaf);
+  if (rc) return rc;
+  unsigned i = firstWhere(leaf->n(), [&](unsigned j) { return std::memcmp(leaf->key(j), key, len) > 0; });
+  if (i < leaf->n()) {
+    *p = {leaf->off, i};
+    return 0;
+  }
+  if (leaf->n() == 0) return 1;
+  Pos q{leaf->off, leaf->n() - 1};
+  rc = next(&q);
+  if (rc == 0) *p = q;
+  return rc;
+}
+
+int Tree::first(Pos* p) {
+  Node* n = st_->load(*root_, sh_);
+  for (unsigned depth = 0; n && !n->leaf; ++depth) {
+    if (depth > kMaxDepth) return st_->damaged("tree deeper than possible (loop)");
+    if (n->n() == 0) return st_->damaged("empty interior page");
+    n = st_->load(n->kids[0], sh_);
+  }
+  if (!n) return -1;
+  if (n->n()) {
+    *p = {n->off, 0};
+    return 0;
+  }
+  Pos q{n->off, 0};
+  int rc = next(&q);
+  if (rc == 0) *p = q;
+  return rc;
+}
+
+int Tree::last(Pos* p) {
+  Node* n = st_->load(*root_, sh_);
+  for (unsigned depth = 0; n && !n->leaf; ++depth) {
+    if (depth > kMaxDepth) return st_->damaged("tree deeper than possible (loop)");
+    if (n->n() == 0) return st_->damaged("empty interior page");
+    n = st_->load(n->kids.back(), sh_);
+  }
+  if (!n) return -1;
+  if (n->n()) {
+    *p = {n->off, n->n() - 1};
+    return 0;
+  }
+  Pos q{n->off, 0};
+  int rc = prev(&q);
+  if (rc == 0) *p = q;
+  return rc;
+}
+
+int Tree::next(Pos* p) {
+  Node* n = st_->load(p->leaf, sh_);
+  if (!n) return -1;
+  if (p->i + 1 < n->n()) {
+    ++p->i;
+    return 0;
+  }
+  Node* cur = n;
+  const unsigned limit = st_->pageCount() + 1;
+  for (unsigned steps = 0; cur->right != kNone; ++steps) {
+    if (steps > limit) return st_->damaged("leaf chain loops");
+    Node* r = st_->load(cur->right, sh_);
+    if (!r) return -1;
+    if (!r->leaf) return st_->damaged("leaf chain reaches an interior page");
+    if (r->left != cur->off) return st_->damaged("leaf links disagree");
+    if (r->n()) {
+      if (n->n() && std::memcmp(n->key(n->n() - 1), r->key(0), sh_.keyLen) > 0)
+        return st_->damaged("leaf keys out of order");
+      *p = {r->off, 0};
+      return 0;
+    }
+    cur = r;
+  }
+  return 1;
+}
+
+int Tree::prev(Pos* p) {
+  Node* n = st_->load(p->leaf, sh_);
+  if (!n) return -1;
+  if (p->i > 0 && p->i <= n->n()) {
+    --p->i;
+    return 0;
+  }
+  Node* cur = n;
+  const unsigned limit = st_->pageCount() + 1;
+  for (unsigned steps = 0; cur->left != kNone; ++steps) {
+    if (steps > limit) return st_->damaged("leaf chain loops");
+    Node* l = st_->load(cur->left, sh_);
+    if (!l) return -1;
+    if (!l->leaf) return st_->damaged("leaf chain reaches an interior page");
+    if (l->right != cur->off) return st_->damaged("leaf links disagree");
+    if (l->n()) {
+      if (n->n() && std::memcmp(l->key(l->n() - 1), n->key(0), sh_.keyLen) > 0)
+        return st_->damaged("leaf keys out of order");
+      *p = {l->off, l->n() - 1};
+      return 0;
+    }
+    cur = l;
+  }
+  return 1;
+}
+
+int Tree::fraction(const Pos& p, double* out) {
+  // descend towards the entry at p, taking each level's share
+  Node* leaf = st_->load(p.leaf, sh_);
+  if (!leaf || p.i >= leaf->n()) return -1;
+  const uint8_t* key = leaf->key(p.i);
+  uint32_t rec = leaf->recs[p.i];
+  std::vector<std::pair<unsigned, unsigned>> shares;
+  Node* n = st_->load(*root_, sh_);
+  for (unsigned depth = 0; n && !n->leaf; ++depth) {
+    if (depth > kMaxDepth || n->n() == 0) return st_->damaged("tree deeper than possible (loop)");
+    unsigned i = firstWhere(n->n(), [&](unsigned j) { return cmp(n->key(j), n->recs[j], key, rec) >= 0; });
+    if (i == n->n()) i = n->n() - 1;
+    shares.push_back({i, n->n()});
+    n = st_->load(n->kids[i], sh_);
+  }
+  if (!n) return -1;
+  double f = n->n() > 1 ? static_cast<double>(p.i) / (n->n() - 1) : 0.0;
+  if (n->off != p.leaf) f = 0.0;
+  for (size_t k = shares.size(); k-- > 0;) f = (shares[k].first + f) / shares[k].second;
+  *out = f;
+  return 0;
+}
+
+int Tree::atFraction(double f, Pos* p) {
+  if (f < 0) f = 0;
+  if (f > 1) f = 1;
+  Node* n = st_->load(*root_, sh_);
+  for (unsigned depth = 0; n && !n->leaf; ++depth) {
+    if (depth > kMaxDepth || n->n() == 0) return st_->damaged("tree deeper than possible (loop)");
+    double x = f * n->n();
+    unsigned i = static_cast<unsigned>(x);
+    if (i >= n->n()) i = n->n() - 1;
+    f = x - i;
+    if (f > 1) f = 1;
+    n = st_->load(n->kids[i], sh_);
+  }
+  if (!n) return -1;
+  if (n->n() == 0) return first(p);
+  unsigned i = static_cast<unsigned>(f * (n->n() - 1) + 0.5);
+  *p = {n->off, i < n->n() ? i : n->n() - 1};
+  return 0;
+}
+
+int Tree::walk(std::vector<uint8_t>* keys, std::vector<uint32_t>* recs) {
+  keys->clear();
+  recs->clear();
+  Pos p;
+  int rc = first(&p);
+  while (rc == 0) {
+    Node* n = st_->load(p.leaf, sh_);
+    if (!n) return -1;
+    keys->insert(keys->end(), n->key(p.i), n->key(p.i) + sh_.keyLen);
+    recs->push_back(n->recs[p.i]);
+    if (recs->size() > static_cast<size_t>(st_->pageCount() + 1) * kPage)
+      return st_->damaged("leaf chain loops");
+    rc = next(&p);
+  }
+  return rc < 0 ? rc : 0;
+}
+
+void buildTree(const uint8_t* keys, const uint32_t* recs, size_t n, unsigned keyLen, uint8_t pad,
+               uint32_t base, Built* out) {
+  out->pages.clear();
+  struct Group {
+    size_t from, count;
+  };
+  std::vector<Group> leaves;
+  size_t i = 0;
+  while (i < n || leaves.empty()) {
+    size_t from = i;
+    unsigned stored = 0;
+    uint32_t maxRec = 0;
+    while (i < n) {
+      unsigned add = storedLen(i > from ? keys + (i - 1) * keyLen : nullptr, keys + i * keyLen, keyLen, pad);
+      uint32_t mr = recs[i] > maxRec ? recs[i] : maxRec;
+      size_t cnt = i - from + 1;
+      if (cnt > 1 && kLeafHead + cnt * entryBytes(keyLen, mr) + stored + add > kPage) break;
+      stored += add;
+      maxRec = mr;
+      ++i;
+    }
+    leaves.push_back({from, i - from});
+    if (n == 0) break;
+  }
+  // level by level: the pages of a level, and for each its greatest entry
+  struct Ref {
+    const uint8_t* key;
+    uint32_t rec;
+    uint32_t off;
+  };
+  std::vector<Ref> level;
+  uint32_t nextOff = base;
+  auto emit = [&](Node& node) {
+    size_t at = out->pages.size();
+    out->pages.resize(at + kPage);
+    encodeNode(node, pad, out->pages.data() + at);
+  };
+  Node node;
+  node.keyLen = keyLen;
+  static const uint8_t zeroKey[kMaxKey] = {};
+  for (size_t g = 0; g < leaves.size(); ++g) {
+    node.leaf = true;
+    node.root = leaves.size() == 1;
+    node.off = nextOff;
+    node.left = g ? nextOff - kPage : kNone;
+    node.right = g + 1 < leaves.size() ? nextOff + kPage : kNone;
+    node.keys.assign(keys + leaves[g].from * keyLen, keys + (leaves[g].from + leaves[g].count) * keyLen);
+    node.recs.assign(recs + leaves[g].from, recs + leaves[g].from + leaves[g].count);
+    leafRecount(&node, pad);
+    emit(node);
+    size_t lastE = leaves[g].from + (leaves[g].count ? leaves[g].count - 1 : 0);
+    level.push_back({leaves[g].count ? keys + lastE * keyLen : zeroKey,
+                     leaves[g].count ? recs[lastE] : 0, nextOff});
+    nextOff += kPage;
+  }
+  const unsigned cap = interiorCapacity(keyLen);
+  while (level.size() > 1) {
+    std::vector<Ref> up;
+    size_t groups = (level.size() + cap - 1) / cap;
+    for (size_t g = 0; g < groups; ++g) {
+      size_t from = g * cap, to = from + cap < level.size() ? from + cap : level.size();
+      node.leaf = false;
+      node.root = groups == 1;
+      node.off = nextOff;
+      node.left = g ? nextOff - kPage : kNone;
+      node.right = g + 1 < groups ? nextOff + kPage : kNone;
+      node.keys.clear();
+      node.recs.clear();
+      node.kids.clear();
+      for (size_t k = from; k < to; ++k) {
+        node.keys.insert(node.keys.end(), level[k].key, level[k].key + keyLen);
+        node.recs.push_back(level[k].rec);
+        node.kids.push_back(level[k].off);
+      }
+      emit(node);
+      up.push_back({level[to - 1].key, level[to - 1].rec, nextOff});
+      nextOff += kPage;
+    }
+    level.swap(up);
+  }
+  out->root = level[0].off;
+}
+
+}  // namespace xb_cdx

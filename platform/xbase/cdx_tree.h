@@ -1,0 +1,110 @@
+// One B-tree of a compact index: a tag, the tag directory, or the companion tree of a unique
+// tag. Pages come from a Store (the index file's page cache, or a test's memory file).
+//
+// Invariants of a tree that this code keeps (and checks while it reads):
+//   T1  Entries are in storage order: key bytes unsigned, then record number ascending (for a
+//       descending tree: descending). No entry occurs twice.
+//   T2  An interior entry holds the greatest entry of its child's subtree.
+//   T3  Leaves are linked left and right in storage order; only the root may be empty.
+//   T4  The root page has the root bit; no other page has it.
+// insert() and remove() keep T1..T4, splitting a full page (a page that grows at its end
+// splits there, so that entries added in order fill their pages) and unlinking pages that
+// become empty. Damage found on the way (a page that does not decode, a loop, a page claimed
+// by two trees, keys out of order) is reported through Store::damaged and ends the call with
+// its negative result; nothing loops or reads outside a page.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/xbase/cdx_page.h"
+
+namespace xb_cdx {
+
+struct Shape {
+  unsigned keyLen = 0;
+  uint8_t pad = ' ';
+  bool desc = false;  // equal keys stored with record numbers descending
+  int owner = 0;      // distinct for each tree of one file
+};
+
+class Store {
+ public:
+  virtual ~Store() = default;
+  // the decoded page at off for a tree of this shape; nullptr when damaged (reported)
+  virtual Node* load(uint32_t off, const Shape& s) = 0;
+  virtual Node* create(const Shape& s, bool leaf) = 0;
+  virtual void touch(Node* n) = 0;  // the page changed
+  virtual void drop(Node* n) = 0;   // the page is no longer part of the tree
+  virtual int damaged(const char* why) = 0;  // reports, gives the negative result
+  virtual unsigned pageCount() = 0;          // pages the file can hold (bounds every walk)
+};
+
+struct Pos {
+  uint32_t leaf = 0;  // 0: no position
+  unsigned i = 0;
+};
+
+class Tree {
+ public:
+  void bind(Store* st, const Shape& sh, uint32_t* root, bool* rootChanged) {
+    st_ = st;
+    sh_ = sh;
+    root_ = root;
+    rootChanged_ = rootChanged;
+  }
+  const Shape& shape() const { return sh_; }
+
+  int insert(const uint8_t* key, uint32_t rec);  // 0 added, 1 already there, < 0 error
+  int remove(const uint8_t* key, uint32_t rec);  // 0 removed, 1 not there, < 0 error
+
+  // Storage-order positions. Each gives 0 with *p set, 1 when there is no such entry, < 0 error.
+  // lowerBound: the first entry not below (key[0..len), rec); the record number counts only when
+  // withRec and len is the key length. upperBound: the first entry whose first len key bytes
+  // are above key.
+  int lowerBound(const uint8_t* key, unsigned len, uint32_t rec, bool withRec, Pos* p);
+  int upperBound(const uint8_t* key, unsigned len, Pos* p);
+  int first(Pos* p);
+  int last(Pos* p);
+  int next(Pos* p);  // 0 moved, 1 no further entry (p unchanged), < 0 error
+  int prev(Pos* p);
+  Node* leafAt(const Pos& p) { return st_->load(p.leaf, sh_); }
+
+  // 1-based rank fraction helpers for position: the path fractions of p, and the entry at a
+  // fraction (0..1) of the tree
+  int fraction(const Pos& p, double* out);
+  int atFraction(double f, Pos* p);
+
+  // every entry in storage order (tests and re-index checks)
+  int walk(std::vector<uint8_t>* keys, std::vector<uint32_t>* recs);
+
+ private:
+  struct Step {
+    Node* node;
+    unsigned child;
+  };
+  int cmp(const uint8_t* ka, uint32_t ra, const uint8_t* kb, uint32_t rb) const;
+  int descend(const uint8_t* key, unsigned len, uint32_t rec, bool withRec, bool upper,
+              std::vector<Step>* path, Node** leaf);
+  void fixMax(std::vector<Step>& path, Node* n);
+  int splitInto(std::vector<Step>& path, Node* l, Node* r);
+  int unlink(std::vector<Step>& path, Node* n);
+  int collapseRoot(Node* root);
+  void setRoot(Node* n);
+
+  Store* st_ = nullptr;
+  Shape sh_;
+  uint32_t* root_ = nullptr;
+  bool* rootChanged_ = nullptr;
+};
+
+// Bulk build of a tree from entries already in storage order: full leaves, then full interior
+// levels, as pages numbered from base. Gives the pages and the root's offset.
+struct Built {
+  std::vector<uint8_t> pages;
+  uint32_t root = 0;
+};
+void buildTree(const uint8_t* keys, const uint32_t* recs, size_t n, unsigned keyLen, uint8_t pad,
+               uint32_t base, Built* out);
+
+}  // namespace xb_cdx
