@@ -174,7 +174,11 @@ int checkDbfHeader(Code4& cb, const char* path) {
   xb_os::Os& os = xb_os::current();
   int lockRc = os.lock(f.fd, kOpenByte, 1, xb_os::LockKind::shared);
   if (lockRc == 0) lockRc = os.lock(f.fd, kAppendByte, 1, xb_os::LockKind::exclusive);
-  if (lockRc == 0) lockRc = file4lock(&f, 4, 4);
+  if (lockRc == 0) {
+    int oldAttempts = code4lockAttempts(&cb, 1);  // the repair never waits for a lock
+    lockRc = file4lock(&f, 4, 4);
+    code4lockAttempts(&cb, oldAttempts);
+  }
   if (lockRc != 0) {
     file4close(&f);
     return lockRc > 0 ? r4locked : lockRc;
