@@ -162,12 +162,12 @@ const char* valueText(Expr4* e, int* len) {
     }
     case 'D':
       out.assign(8, ' ');
-      xb_date::writeDate8(out.data(), static_cast<long>(v.d));
+      xb_date::writeDate8(out.data(), toDay(v.d));
       break;
     case 'L': out.assign(1, v.d != 0 ? 'T' : 'F'); break;
     case 'T': {
       out.assign(16, ' ');
-      long long ms = static_cast<long long>(v.d);
+      long long ms = toMilliseconds(v.d);
       if (ms > 0) {
         xb_date::writeDate8(out.data(), static_cast<long>(ms / 86400000));
         long long secs = ms % 86400000 / 1000;

@@ -63,6 +63,7 @@ struct Node {
   int len = 0;              // text: the most bytes; number: its display width
   int dec = 0;              // number: display decimals
   int pos = 0;              // where the node starts in the source text
+  int depth = 1;            // levels of nodes below and including this one
   std::vector<int> args;    // children (node numbers)
   const FuncRow* fn = nullptr;
   Field4* field = nullptr;
@@ -115,6 +116,10 @@ int compareTexts(const char* a, int an, const char* b, int bn);
 bool exactEqualTexts(const char* a, int an, const char* b, int bn);
 // needle found in hay at a character boundary (double-byte characters are never split)
 bool containsText(const char* needle, int nn, const char* hay, int hn);
+// a date value as a day number the calendar can take (far out of range: no date)
+inline long toDay(double d) { return d > 0 && d < 1e8 ? static_cast<long>(d) : 0; }
+// a date-time value as milliseconds (out of range: none)
+inline long long toMilliseconds(double d) { return d > 0 && d < 8.64e15 ? static_cast<long long>(d) : 0; }
 inline bool isLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 // the value of a text as VAL reads it: blanks, sign, digits, one decimal point
 double textToNumber(const char* p, int n);

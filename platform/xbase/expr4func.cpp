@@ -131,13 +131,13 @@ Val fnDatetime(Expr& e, Node& n) {
 Val fnDtos(Expr& e, Node& n) {
   const Node& a = argNode(e, n, 0);
   if (a.op == Op::field && f4type(a.field) == 'D') return text(f4ptr(a.field), 8);  // stored as it is
-  xb_date::writeDate8(n.buf.data(), static_cast<long>(evalArg(e, n, 0).d));
+  xb_date::writeDate8(n.buf.data(), toDay(evalArg(e, n, 0).d));
   return text(n.buf.data(), 8);
 }
 
 Val fnDtoc(Expr& e, Node& n) {
   char d8[8], out[16];
-  xb_date::writeDate8(d8, static_cast<long>(evalArg(e, n, 0).d));
+  xb_date::writeDate8(d8, toDay(evalArg(e, n, 0).d));
   date4format(d8, out, "MM/DD/YY");
   std::memcpy(n.buf.data(), out, 8);
   return text(n.buf.data(), 8);
@@ -247,7 +247,7 @@ Val ascendValue(Expr& e, Node& n, char* out) {
   Val v = evalArg(e, n, 0);
   switch (a.type) {
     case 'C': return v;
-    case 'D': xb_date::writeDate8(out, static_cast<long>(v.d)); return text(out, 8);
+    case 'D': xb_date::writeDate8(out, toDay(v.d)); return text(out, 8);
     case 'L': out[0] = v.d != 0 ? 'T' : 'F'; return text(out, 1);
     default: sortableDouble(out, v.d); return text(out, 8);
   }
@@ -264,7 +264,7 @@ Val fnDescend(Expr& e, Node& n) {
 
 template <int kPart>
 Val fnDatePart(Expr& e, Node& n) {
-  long j = static_cast<long>(evalArg(e, n, 0).d);
+  long j = toDay(evalArg(e, n, 0).d);
   if (j <= 0) return number(0);
   int y, m, d;
   xb_date::civilOf(j, &y, &m, &d);

@@ -38,6 +38,11 @@ struct Token {
   std::string text;  // text literal contents, name
 };
 
+// Bounds that keep parsing and evaluation within the stack and memory whatever is typed.
+constexpr int kMaxNesting = 100;   // parentheses and prefix operators inside each other
+constexpr int kMaxDepth = 1000;    // levels of the node tree (a + b + c ... nests one per term)
+constexpr int kMaxTextLen = 65535;
+
 bool isNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
@@ -66,6 +71,14 @@ class Parser {
   int err_ = 0;
   int errPos_ = 0;
   std::string errDetail_;
+  int nesting_ = 0;
+
+  struct Nest {
+    explicit Nest(Parser& p) : p_(p) { ++p_.nesting_; }
+    ~Nest() { --p_.nesting_; }
+    bool tooDeep() const { return p_.nesting_ > kMaxNesting; }
+    Parser& p_;
+  };
 
   int fail(int code, int pos, std::string detail) {
     if (err_ == 0) {
@@ -152,6 +165,9 @@ class Parser {
 
   // ---- nodes ----
   int add(Node&& node) {
+    for (int a : node.args) node.depth = std::max(node.depth, at(a).depth + 1);
+    if (node.depth > kMaxDepth) return fail(e4overflow, node.pos, "");
+    if (node.type == 'C' && node.len > kMaxTextLen) return fail(e4lengthErr, node.pos, "");
     e_.nodes.push_back(std::move(node));
     return static_cast<int>(e_.nodes.size()) - 1;
   }
@@ -193,6 +209,8 @@ class Parser {
   }
 
   int parseNot() {
+    Nest nest(*this);
+    if (nest.tooDeep()) return fail(e4overflow, tok_.pos, "");
     if (tok_.kind != Tok::notOp) return parseRel();
     int pos = tok_.pos;
     next();
@@ -232,6 +250,7 @@ class Parser {
       if (k == Tok::dollar && ta != 'C') return fail(e4typeSub, pos, "");
       if (ta == 'L' && cmp != Cmp::eq && cmp != Cmp::exactEq && cmp != Cmp::ne) return fail(e4typeSub, pos, "");
       left = binary(k == Tok::dollar ? Op::contains : Op::compare, 'L', left, right, pos);
+      if (left < 0) return -1;
       at(left).cmp = cmp;
       at(left).argType = ta;
     }
@@ -257,6 +276,7 @@ class Parser {
         left = binary(Op::add, 'D', left, right, pos);
       } else if (!plus && ta == 'D' && tb == 'D') {
         left = binary(Op::sub, 'N', left, right, pos);
+        if (left < 0) return -1;
         at(left).len = 10;
         at(left).dec = 0;
       } else {
@@ -270,8 +290,11 @@ class Parser {
   int concat(int left, int right, int pos) {
     Node& l = at(left);
     if (l.op == Op::concat) {
+      if (l.len + at(right).len > kMaxTextLen) return fail(e4lengthErr, pos, "");
       l.args.push_back(right);
       l.len += at(right).len;
+      l.depth = std::max(l.depth, at(right).depth + 1);
+      if (l.depth > kMaxDepth) return fail(e4overflow, pos, "");
       l.buf.resize(static_cast<size_t>(l.len));
       return left;
     }
@@ -311,6 +334,8 @@ class Parser {
   }
 
   int parseUnary() {
+    Nest nest(*this);
+    if (nest.tooDeep()) return fail(e4overflow, tok_.pos, "");
     if (tok_.kind != Tok::minus && tok_.kind != Tok::plus) return parsePrimary();
     bool minus = tok_.kind == Tok::minus;
     int pos = tok_.pos;
@@ -338,8 +363,8 @@ class Parser {
         n.type = 'N';
         n.pos = t.pos;
         n.num = t.num;
-        n.len = t.len;
-        n.dec = t.dec;
+        n.len = std::min(t.len, 20);
+        n.dec = std::min(t.dec, 15);
         return add(std::move(n));
       }
       case Tok::text: {

@@ -30,6 +30,7 @@ double roundScaled(double a) {
 void formatNumber(char* out, int len, int dec, double v) {
   if (len <= 0) return;
   if (dec < 0) dec = 0;
+  if (dec > 30) dec = 30;  // more than a double holds; keeps the text below within its buffer
   if (!std::isfinite(v)) {
     std::memset(out, '*', static_cast<size_t>(len));
     return;

@@ -394,6 +394,69 @@ TEST_F(ExprTest, BadTextsGiveTheirErrorAndPosition) {
   cb.errorCode = 0;
 }
 
+// Whatever is typed as a filter parses to an expression or an error, never a crash: deep
+// nesting and long chains are refused, random texts evaluate safely when they parse.
+TEST_F(ExprTest, AnyTextParsesOrFailsSafely) {
+  std::string deep(5000, '(');
+  deep += "1" + std::string(5000, ')');
+  EXPECT_EQ(expr4parse(d4, deep.c_str()), nullptr);
+  EXPECT_EQ(error4code(&cb), e4overflow);
+  cb.errorCode = 0;
+  std::string nots;
+  for (int i = 0; i < 5000; ++i) nots += "!";
+  EXPECT_EQ(expr4parse(d4, (nots + "FLAG").c_str()), nullptr);
+  cb.errorCode = 0;
+  std::string sum = "1";
+  for (int i = 0; i < 5000; ++i) sum += "+1";
+  EXPECT_EQ(expr4parse(d4, sum.c_str()), nullptr);
+  EXPECT_EQ(error4code(&cb), e4overflow);
+  cb.errorCode = 0;
+  std::string names = "NAME";
+  for (int i = 0; i < 2000; ++i) names += "+NAME";
+  Expr4* wide = expr4parse(d4, names.c_str());  // one joining node, however many parts
+  ASSERT_NE(wide, nullptr);
+  EXPECT_EQ(expr4len(wide), 20010);
+  expr4free(wide);
+
+  const char* pieces[] = {"NAME", "AMT", "DAY", "FLAG", "NOTE", "STAMP", "T2->KEY", "'a'", "\"\xA4\"", "12.5",
+                          ".T.", "(", ")", ",", "+", "-", "*", "/", "=", "==", "<>", "#", "<", ">=", "$",
+                          ".AND.", ".OR.", ".NOT.", "!", "STR(", "SUBSTR(", "UPPER(", "IIF(", "DTOS(", "CTOD(",
+                          "DATETIME(", "PADR(", "DESCEND(", "VAL(", "YEAR(", "LEFT(", "-1e308", "99999999999",
+                          "'", "->", "@", " "};
+  code4errExpr(&cb, 0);
+  d4blank(d4);
+  assignRecord(d4, "NAME=\xA4\x61\xA4|AMT=-3.5|DAY=20261231|FLAG=T|NOTE=memo|STAMP=20261219100503");
+  unsigned seed = 12345;
+  int parsed = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    int parts = 1 + static_cast<int>(seed % 9);
+    for (int k = 0; k < parts; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      text += pieces[(seed >> 8) % (sizeof pieces / sizeof pieces[0])];
+    }
+    cb.errorCode = 0;
+    Expr4* e = expr4parse(d4, text.c_str());
+    if (e == nullptr) {
+      EXPECT_LT(error4code(&cb), 0) << text;
+      EXPECT_GE(expr4errorPos(&cb), 0) << text;
+      EXPECT_LE(expr4errorPos(&cb), static_cast<int>(text.size())) << text;
+      continue;
+    }
+    ++parsed;
+    char* out = nullptr;
+    int len = expr4vary(e, &out);
+    EXPECT_GE(len, 0) << text;
+    if (expr4type(e) == 'C') {
+      EXPECT_EQ(len, expr4len(e)) << text;
+    }
+    expr4double(e);
+    expr4free(e);
+  }
+  EXPECT_GT(parsed, 100);
+  cb.errorCode = 0;
+}
+
 TEST_F(ExprTest, AliasFieldsReadTheOtherTablesCurrentRecord) {
   Data4* other = d4create(&cb, dir.file("T2").c_str(), kOtherFields, nullptr);
   ASSERT_NE(other, nullptr);
