@@ -1,30 +1,10 @@
 // CUS_MAST: customers.
 #include "dbase.h"
+#include "field_sets.h"
 
 namespace {
 
-const FIELD4INFO kFields[] = {
-    {"CUS_NO", 'C', 4, 0, 0},
-    {"NAME", 'C', 30, 0, 0},
-    {"ALIAS", 'C', 8, 0, 0},
-    {"BOSER", 'C', 8, 0, 0},
-    {"BB1", 'C', 12, 0, 0},
-    {"CNTER", 'C', 8, 0, 0},
-    {"BB2", 'C', 12, 0, 0},
-    {"TEL1", 'C', 12, 0, 0},
-    {"FAX1", 'C', 12, 0, 0},
-    {"ADDR1", 'C', 44, 0, 0},
-    {"SEC1", 'C', 3, 0, 0},
-    {"PNO", 'C', 8, 0, 0},
-    {"TEL2", 'C', 12, 0, 0},
-    {"FAX2", 'C', 12, 0, 0},
-    {"ADDR2", 'C', 44, 0, 0},
-    {"SEC2", 'C', 3, 0, 0},
-    {"NOT_C", 'C', 30, 0, 0},
-    {"SEC_C", 'C', 6, 0, 0},
-    {"EMP_NO", 'C', 5, 0, 0},
-    {nullptr, 0, 0, 0, 0},
-};
+constexpr auto kFields = dbase::partnerFields("CUS_NO", true);
 
 const TAG4INFO kTags[] = {
     {"CUS_MAST", "CUS_NO", kLive, 0, 0},
@@ -35,6 +15,6 @@ const TAG4INFO kTags[] = {
 
 }  // namespace
 
-const TableDef def_cus = {"CUS_MAST", "Kvd\\dbase\\chk_cus", kFields, kTags, nullptr};
+const TableDef def_cus = {"CUS_MAST", "Kvd\\dbase\\chk_cus", kFields.data(), kTags, nullptr};
 
 int chk_cus(int mode, CodGeni* ctx) { return chk_table(def_cus, mode, ctx); }

@@ -1,43 +1,10 @@
 // INC_MAST: receivable statements and receipts, one row per payment line (the statement's fields repeated on every row).
 #include "dbase.h"
+#include "field_sets.h"
 
 namespace {
 
-const FIELD4INFO kFields[] = {
-    {"CUS_NO", 'C', 4, 0, 0},
-    {"END_YM", 'C', 5, 0, 0},
-    {"THR_C", 'C', 1, 0, 0},
-    {"INC_DAY", 'C', 8, 0, 0},
-    {"INC_NO", 'C', 8, 0, 0},
-    {"THS_SAL", 'N', 8, 0, 0},
-    {"LAS_YET", 'N', 8, 0, 0},
-    {"LAS_OVR", 'N', 8, 0, 0},
-    {"TOT_SAL", 'N', 8, 0, 0},
-    {"THS_TAX", 'N', 8, 0, 0},
-    {"ELS_TAX", 'N', 8, 0, 0},
-    {"LAS_TAX", 'N', 8, 0, 0},
-    {"TOT_TAX", 'N', 8, 0, 0},
-    {"MST_SUM", 'N', 8, 0, 0},
-    {"HAD_SUM", 'N', 8, 0, 0},
-    {"YET_SUM", 'N', 8, 0, 0},
-    {"OVR_SUM", 'N', 8, 0, 0},
-    {"OFF_SUM", 'N', 8, 0, 0},
-    {"SEQ_NO", 'C', 2, 0, 0},
-    {"MY_C", 'C', 1, 0, 0},
-    {"TCK_C", 'C', 1, 0, 0},
-    {"TCK_NO", 'C', 10, 0, 0},
-    {"TCK_DAY", 'C', 8, 0, 0},
-    {"ACT_NO", 'C', 10, 0, 0},
-    {"HUN_S", 'C', 16, 0, 0},
-    {"SUM", 'N', 8, 0, 0},
-    {"END_C", 'C', 1, 0, 0},
-    {"IS_MON", 'C', 1, 0, 0},
-    {"IO_WAY", 'C', 2, 0, 0},
-    {"MIO_NO", 'C', 8, 0, 0},
-    {"FAR_NO", 'C', 10, 0, 0},
-    {"FAR_SUM", 'N', 8, 0, 0},
-    {nullptr, 0, 0, 0, 0},
-};
+constexpr auto kFields = dbase::statementFields("CUS_NO", "INC_DAY", "INC_NO");
 
 const TAG4INFO kTags[] = {
     {"INC_MAST", "CUS_NO+END_YM+THR_C+INC_NO+SEQ_NO", kLive, 0, 0},
@@ -52,6 +19,6 @@ const TAG4INFO kTags[] = {
 
 }  // namespace
 
-const TableDef def_inc = {"INC_MAST", "Kvd\\dbase\\chk_inc", kFields, kTags, nullptr};
+const TableDef def_inc = {"INC_MAST", "Kvd\\dbase\\chk_inc", kFields.data(), kTags, nullptr};
 
 int chk_inc(int mode, CodGeni* ctx) { return chk_table(def_inc, mode, ctx); }

@@ -1,23 +1,10 @@
 // INP_MAST: purchase-slip headers.
 #include "dbase.h"
+#include "field_sets.h"
 
 namespace {
 
-const FIELD4INFO kFields[] = {
-    {"INP_NO", 'C', 8, 0, 0},
-    {"INP_DAY", 'C', 8, 0, 0},
-    {"FAR_NO", 'C', 10, 0, 0},
-    {"TAX_SUM", 'N', 7, 0, 0},
-    {"SUP_NO", 'C', 4, 0, 0},
-    {"WEI_NO", 'C', 3, 0, 0},
-    {"ACC_YM", 'C', 5, 0, 0},
-    {"THR_C", 'C', 1, 0, 0},
-    {"TOT_SUM", 'N', 10, 0, 0},
-    {"PAY_SUM", 'N', 10, 0, 0},
-    {"EMP_NO", 'C', 5, 0, 0},
-    {"NOT_C", 'C', 30, 0, 0},
-    {nullptr, 0, 0, 0, 0},
-};
+constexpr auto kFields = dbase::slipFields("INP_NO", "INP_DAY", "SUP_NO", "PAY_SUM");
 
 const TAG4INFO kTags[] = {
     {"INP_MAST", "INP_NO", kLive, 0, 0},
@@ -26,6 +13,6 @@ const TAG4INFO kTags[] = {
 
 }  // namespace
 
-const TableDef def_inp = {"INP_MAST", "Kvd\\dbase\\chk_inp", kFields, kTags, nullptr};
+const TableDef def_inp = {"INP_MAST", "Kvd\\dbase\\chk_inp", kFields.data(), kTags, nullptr};
 
 int chk_inp(int mode, CodGeni* ctx) { return chk_table(def_inp, mode, ctx); }

@@ -1,23 +1,10 @@
 // OBK_MAST: sales-return headers.
 #include "dbase.h"
+#include "field_sets.h"
 
 namespace {
 
-const FIELD4INFO kFields[] = {
-    {"OBK_NO", 'C', 8, 0, 0},
-    {"OBK_DAY", 'C', 8, 0, 0},
-    {"FAR_NO", 'C', 10, 0, 0},
-    {"TAX_SUM", 'N', 7, 0, 0},
-    {"CUS_NO", 'C', 4, 0, 0},
-    {"WEI_NO", 'C', 3, 0, 0},
-    {"ACC_YM", 'C', 5, 0, 0},
-    {"THR_C", 'C', 1, 0, 0},
-    {"TOT_SUM", 'N', 10, 0, 0},
-    {"INC_SUM", 'N', 10, 0, 0},
-    {"EMP_NO", 'C', 5, 0, 0},
-    {"NOT_C", 'C', 30, 0, 0},
-    {nullptr, 0, 0, 0, 0},
-};
+constexpr auto kFields = dbase::slipFields("OBK_NO", "OBK_DAY", "CUS_NO", "INC_SUM");
 
 const TAG4INFO kTags[] = {
     {"OBK_MAST", "OBK_NO", kLive, 0, 0},
@@ -26,6 +13,6 @@ const TAG4INFO kTags[] = {
 
 }  // namespace
 
-const TableDef def_obk = {"OBK_MAST", "Kvd\\dbase\\chk_obk", kFields, kTags, nullptr};
+const TableDef def_obk = {"OBK_MAST", "Kvd\\dbase\\chk_obk", kFields.data(), kTags, nullptr};
 
 int chk_obk(int mode, CodGeni* ctx) { return chk_table(def_obk, mode, ctx); }

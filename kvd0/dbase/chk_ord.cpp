@@ -1,32 +1,10 @@
 // ORD_MAST: supplier-order lines (the order's header fields repeated on every line).
 #include "dbase.h"
+#include "field_sets.h"
 
 namespace {
 
-const FIELD4INFO kFields[] = {
-    {"ORD_NO", 'C', 8, 0, 0},
-    {"ORD_DAY", 'C', 8, 0, 0},
-    {"SUP_NO", 'C', 4, 0, 0},
-    {"WEI_NO", 'C', 3, 0, 0},
-    {"ACC_YM", 'C', 5, 0, 0},
-    {"THR_C", 'C', 1, 0, 0},
-    {"TOT_SUM", 'N', 10, 0, 0},
-    {"SEQ_NO", 'C', 2, 0, 0},
-    {"MAT_NO", 'C', 18, 0, 0},
-    {"AMOU", 'N', 6, 0, 0},
-    {"PRICE", 'N', 7, 2, 0},
-    {"UNIT_C", 'C', 1, 0, 0},
-    {"MAT_NO1", 'C', 18, 0, 0},
-    {"TRA_AMOU", 'N', 6, 0, 0},
-    {"HAD_AMOU", 'N', 6, 0, 0},
-    {"YET_AMOU", 'N', 6, 0, 0},
-    {"OVR_AMOU", 'N', 6, 0, 0},
-    {"END_C", 'C', 1, 0, 0},
-    {"CHO_C", 'C', 1, 0, 0},
-    {"OVR_C", 'C', 1, 0, 0},
-    {"MST_DAY", 'C', 8, 0, 0},
-    {nullptr, 0, 0, 0, 0},
-};
+constexpr auto kFields = dbase::orderLineFields("ORD_NO", "ORD_DAY", "SUP_NO", false);
 
 const TAG4INFO kTags[] = {
     {"ORD_MAST", "ORD_NO+SEQ_NO", kLive, 0, 0},
@@ -39,6 +17,6 @@ const TAG4INFO kTags[] = {
 
 }  // namespace
 
-const TableDef def_ord = {"ORD_MAST", "Kvd\\dbase\\chk_ord", kFields, kTags, nullptr};
+const TableDef def_ord = {"ORD_MAST", "Kvd\\dbase\\chk_ord", kFields.data(), kTags, nullptr};
 
 int chk_ord(int mode, CodGeni* ctx) { return chk_table(def_ord, mode, ctx); }

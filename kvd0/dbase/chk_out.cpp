@@ -1,23 +1,10 @@
 // OUT_MAST: sales-slip headers.
 #include "dbase.h"
+#include "field_sets.h"
 
 namespace {
 
-const FIELD4INFO kFields[] = {
-    {"OUT_NO", 'C', 8, 0, 0},
-    {"OUT_DAY", 'C', 8, 0, 0},
-    {"FAR_NO", 'C', 10, 0, 0},
-    {"TAX_SUM", 'N', 7, 0, 0},
-    {"CUS_NO", 'C', 4, 0, 0},
-    {"WEI_NO", 'C', 3, 0, 0},
-    {"ACC_YM", 'C', 5, 0, 0},
-    {"THR_C", 'C', 1, 0, 0},
-    {"TOT_SUM", 'N', 10, 0, 0},
-    {"INC_SUM", 'N', 10, 0, 0},
-    {"EMP_NO", 'C', 5, 0, 0},
-    {"NOT_C", 'C', 30, 0, 0},
-    {nullptr, 0, 0, 0, 0},
-};
+constexpr auto kFields = dbase::slipFields("OUT_NO", "OUT_DAY", "CUS_NO", "INC_SUM");
 
 const TAG4INFO kTags[] = {
     {"OUT_MAST", "OUT_NO", kLive, 0, 0},
@@ -28,6 +15,6 @@ const TAG4INFO kTags[] = {
 
 }  // namespace
 
-const TableDef def_out = {"OUT_MAST", "Kvd\\dbase\\chk_out", kFields, kTags, nullptr};
+const TableDef def_out = {"OUT_MAST", "Kvd\\dbase\\chk_out", kFields.data(), kTags, nullptr};
 
 int chk_out(int mode, CodGeni* ctx) { return chk_table(def_out, mode, ctx); }

@@ -13,28 +13,12 @@
 // Existing tables are checked for existence only: their fields and tags are not compared.
 #include "chk_table.h"
 
-#include <dirent.h>
-#include <strings.h>
-
 #include <string>
 
 #include "CodGeni.h"
 #include "P0mov.h"
 #include "platform/codepage/codepage.h"
-
-bool dbase_file_exists(const char* name) {
-  DIR* dir = opendir(".");
-  if (dir == nullptr) return false;
-  bool found = false;
-  while (dirent* e = readdir(dir)) {
-    if (strcasecmp(e->d_name, name) == 0) {
-      found = true;
-      break;
-    }
-  }
-  closedir(dir);
-  return found;
-}
+#include "platform/xbase/file4.h"
 
 namespace {
 
@@ -62,11 +46,11 @@ class Check {
     ctx_->w4(startText(def_).c_str());
     const std::string dbf = std::string(def_.name) + ".DBF";
     const std::string cdx = std::string(def_.name) + ".CDX";
-    if (!dbase_file_exists(dbf.c_str())) {
+    if (!xb_os::existsCaseless(dbf)) {
       if (create(dbf) != 0) return -1;
     } else {
       if (open(__LINE__) != 0) return -1;
-      if (!dbase_file_exists(cdx.c_str()) && rebuildIndex() != 0) return -1;
+      if (!xb_os::existsCaseless(cdx) && rebuildIndex() != 0) return -1;
     }
     ctx_->w4clear();
     closeTable();

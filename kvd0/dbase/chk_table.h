@@ -26,6 +26,3 @@ inline constexpr const char* kLive = ".NOT. DELETED()";
 // and leave the table closed. Mode 1: the same, then leave the table open exclusively as the
 // context's current table. 0, or -1 when the table or its index cannot be made or opened.
 int chk_table(const TableDef& def, int mode, CodGeni* ctx);
-
-// Whether a file of this name exists in the working folder, whatever the case of its letters.
-bool dbase_file_exists(const char* name);
