@@ -510,17 +510,18 @@ TEST_F(ExprTest, KeyOfFourFieldsEvaluatesFast) {
   EXPECT_EQ(std::string(expr4str(key)), "2AA12345678901");
   const int kRounds = 1000000;
   size_t sum = 0;
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRounds; ++i) {
-    char* out = nullptr;
-    sum += static_cast<size_t>(expr4vary(key, &out)) + static_cast<size_t>(out[i % 14]);
-    sum += static_cast<size_t>(expr4true(filter));
-  }
-  double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / kRounds;
-  RecordProperty("key_and_filter_ns", static_cast<int>(ns));
-  std::printf("key + filter: %.1f ns per record\n", ns);
+  auto timed = [&](Expr4* e, bool logical) {
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRounds; ++i) {
+      char* out = nullptr;
+      sum += logical ? static_cast<size_t>(expr4true(e)) : static_cast<size_t>(expr4vary(e, &out) + out[i % 14]);
+    }
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / kRounds;
+  };
+  double keyNs = timed(key, false), filterNs = timed(filter, true);
+  std::printf("key: %.1f ns, filter: %.1f ns per record\n", keyNs, filterNs);
   EXPECT_GT(sum, 0u);
-  EXPECT_LT(ns, kSanitized ? 5000.0 : 1000.0);
+  EXPECT_LT(keyNs + filterNs, kSanitized ? 5000.0 : 1000.0);
   expr4free(key);
   expr4free(filter);
 }
