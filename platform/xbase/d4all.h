@@ -369,6 +369,8 @@ int date4day(const char* date8);
 int date4dow(const char* date8);  // 1 Sunday .. 7 Saturday, 0 no date
 // picture letters: CC YY MM DD, MMM (month name), other characters copied
 void date4format(const char* date8, char* result, const char* picture);
+// the date a text shows by the picture (blanks when it is no date); a picture without CC takes
+// the year of the two YY digits within the hundred years that end 20 years from today
 void date4init(char* date8, const char* value, const char* picture);
 long date4yymmddToLong(int year, int month, int day);  // 0 when not a date
 
