@@ -151,10 +151,12 @@ Data4* d4open(Code4* c4, const char* name) {
     os.close(fd);
     return nullptr;
   }
-  // header: the fixed part, then as much as the header length says, checked against the file
-  long long fileLen = os.size(fd);
+  // header: the fixed part, then as much as the header length says, checked against the file.
+  // The length is taken after the count: an append writes its record before the count (S4).
   std::vector<unsigned char> buf(65536 + 32);
-  long long got = fileLen < 0 ? fileLen : os.pread(fd, buf.data(), 32, 0);
+  long long got = os.pread(fd, buf.data(), 32, 0);
+  long long fileLen = os.size(fd);
+  if (fileLen < 0) got = fileLen;
   xb_dbf::Header hdr;
   std::string bad;
   if (got < 0) {
