@@ -358,6 +358,25 @@ const char* expr4source(Expr4* e);
 Data4* expr4data(Expr4* e);
 int expr4errorPos(Code4* c4);  // position (0-based) of the last parse error in its text
 
+// ---- relations ---------------------------------------------------------------------------------
+// A relation ties slave tables to a master table: for each slave, the value of its master
+// expression on the master's current record is sought in the slave's tag (which the relation
+// selects on the slave). A slave whose key is not there stands at end of file, so its fields
+// read blank. Slaves may have slaves of their own; the walking order is each relation, then its
+// slaves in the order they were made, depth first.
+Relate4* relate4init(Data4* master);  // the top relation of master
+// nullptr and an error when the expression does not parse on the master
+Relate4* relate4createSlave(Relate4* master, Data4* slave, const char* masterExpr, Tag4* slaveTag);
+int relate4doAll(Relate4* r);  // every slave below r, in walking order: 0 or a negative error
+int relate4doOne(Relate4* r);  // this slave only: r4success found, r4eof not found (blank)
+Relate4* relate4next(Relate4* r);    // the next relation in walking order, nullptr after the last
+Relate4* relate4master(Relate4* r);  // nullptr for the top relation
+Data4* relate4data(Relate4* r);
+Tag4* relate4dataTag(Relate4* r);      // nullptr for the top relation
+Expr4* relate4masterExpr(Relate4* r);  // nullptr for the top relation
+// frees the whole relation r belongs to; closeFiles: also closes every table in it
+int relate4free(Relate4* r, int closeFiles);
+
 // ---- dates -------------------------------------------------------------------------------------
 // A date is 8 characters "CCYYMMDD" (blanks: no date) or its true Julian day number (0: no date).
 long date4long(const char* date8);
