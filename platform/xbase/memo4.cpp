@@ -71,11 +71,15 @@ int writeMemo(Data4* d4, const std::string& data, uint32_t* block) {
   xb_dbf::put32be(p, 1);
   xb_dbf::put32be(p + 4, static_cast<uint32_t>(data.size()));
   std::memcpy(p + 8, data.data(), data.size());
-  uint32_t at = m.nextFree;
-  unsigned minBlock = (kMemoHeader + m.blockSize - 1) / m.blockSize;
-  if (at < minBlock) at = minBlock;
+  // New blocks go where the file ends: a next-free block that a damaged header puts inside the
+  // file would overwrite live memos, one far past it would make a huge file.
+  long long fileLen = xb_os::current().size(m.fd);
+  unsigned long long endBlock = fileLen < 0 ? m.nextFree : (static_cast<unsigned long long>(fileLen) + m.blockSize - 1) / m.blockSize;
+  unsigned long long minBlock = (kMemoHeader + m.blockSize - 1) / m.blockSize;
+  unsigned long long atBlock = endBlock < minBlock ? minBlock : endBlock;
+  uint32_t at = static_cast<uint32_t>(atBlock);
   int rc = 0;
-  if (static_cast<unsigned long long>(at) + blocks > 0xFFFFFFFFull) {
+  if (atBlock + blocks > 0xFFFFFFFFull) {
     rc = error4describe(d4->codeBase, e4write, 0, "memo file full", m.path.c_str(), nullptr);
   } else {
     rc = xb_os::writeAll(m.fd, img.data(), img.size(), static_cast<long long>(at) * m.blockSize);
