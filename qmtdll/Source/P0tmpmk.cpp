@@ -29,9 +29,11 @@ struct Claim {
   pid_t pid;
 };
 
+// Never destroyed: the exit handler that removes the process's work files runs after static
+// destructors may have run.
 std::vector<Claim>& claims() {
-  static std::vector<Claim> list;
-  return list;
+  static auto* list = new std::vector<Claim>;
+  return *list;
 }
 
 // Seeded once per process (a forked child draws its own numbers).
@@ -68,6 +70,13 @@ std::vector<std::string> family(const std::string& folder, const std::string& na
   }
   closedir(dir);
   return found;
+}
+
+// Removes the claim's files (only in the process that made it) and gives its descriptor back.
+void drop(const Claim& c) {
+  if (c.pid == getpid())
+    for (const std::string& f : family(c.folder, c.name)) unlink((c.folder + "/" + f).c_str());
+  close(c.fd);
 }
 
 bool heldByAnyone(const std::string& path) {
@@ -122,18 +131,17 @@ void releaseTempName(const std::string& folderIn, const std::string& name) {
   auto& list = claims();
   for (auto it = list.begin(); it != list.end(); ++it) {
     if (it->folder != folder || it->name != name) continue;
-    if (it->pid == getpid())
-      for (const std::string& f : family(folder, name)) unlink((folder + "/" + f).c_str());
-    close(it->fd);
+    drop(*it);
     list.erase(it);
     return;
   }
 }
 
 void removeOwnWorkFiles() {
-  while (!claims().empty()) {
-    Claim c = claims().back();
-    releaseTempName(c.folder, c.name);
+  auto& list = claims();
+  while (!list.empty()) {
+    drop(list.back());
+    list.pop_back();
   }
 }
 
