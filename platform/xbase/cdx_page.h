@@ -79,6 +79,7 @@ struct Node {
   unsigned stored = 0;         // leaf: key bytes the encoded page stores
   uint32_t maxRec = 0;         // leaf: greatest record number
   int owner = -1;              // the tree the page belongs to
+  uint8_t pad = ' ';           // trailing pad byte of its keys
   bool dirty = false;
 
   unsigned n() const { return static_cast<unsigned>(recs.size()); }

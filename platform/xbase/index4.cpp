@@ -1,19 +1,886 @@
-// The index layer's side of the seam in engine.h. Until compound indexes are wired in, a table
-// has no index files and every order is record order.
-#include "platform/xbase/engine.h"
+// Index files: the page cache, the index lock and change counter (C1..C3 in index4.h), opening,
+// creating and closing .CDX and .IDX files, and keeping every tag right when a record is
+// appended or written (the table layer's side of engine.h calls in here).
+#include "platform/xbase/index4.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "platform/xbase/file4.h"
+#include "platform/xbase/table4.h"
+
+using xb_cdx::kHeader;
+using xb_cdx::kNone;
+using xb_cdx::kPage;
+using xb_cdx::Node;
+
+namespace {
+
+constexpr long long kIndexLockByte = 0x7FFFFFFE;
+
+Code4* codeOf(const Index4* i4) { return i4->data->codeBase; }
+
+}  // namespace
+
+// ---- page store -------------------------------------------------------------------------------
+
+Node* Index4::load(uint32_t off, const xb_cdx::Shape& s) {
+  if (off < kHeader || off % kPage || off + static_cast<unsigned long long>(kPage) > fileEnd) {
+    damaged("page offset outside the file");
+    return nullptr;
+  }
+  auto it = cache.find(off);
+  if (it != cache.end()) {
+    Node* n = it->second.get();
+    if (n->owner != s.owner) {
+      damaged(n->owner == -2 ? "tree refers to a page it gave up" : "page reached from two trees");
+      return nullptr;
+    }
+    return n;
+  }
+  for (uint32_t h : headerPages)
+    if (off == h || off == h + kPage) {
+      damaged("tree refers to a tag header");
+      return nullptr;
+    }
+  uint8_t buf[kPage];
+  if (xb_os::readExact(fd, buf, kPage, off) != 0) {
+    damaged("page cannot be read");
+    return nullptr;
+  }
+  auto n = std::make_unique<Node>();
+  const char* why = nullptr;
+  if (!xb_cdx::decodeNode(buf, s.keyLen, s.pad, n.get(), &why)) {
+    damaged(why);
+    return nullptr;
+  }
+  n->off = off;
+  n->owner = s.owner;
+  n->pad = s.pad;
+  Node* raw = n.get();
+  cache.emplace(off, std::move(n));
+  return raw;
+}
+
+Node* Index4::create(const xb_cdx::Shape& s, bool leaf) {
+  auto n = std::make_unique<Node>();
+  n->off = static_cast<uint32_t>(fileEnd);
+  fileEnd += kPage;
+  n->leaf = leaf;
+  n->keyLen = s.keyLen;
+  n->owner = s.owner;
+  n->pad = s.pad;
+  Node* raw = n.get();
+  cache[raw->off] = std::move(n);
+  touch(raw);
+  return raw;
+}
+
+void Index4::touch(Node* n) {
+  if (!n->dirty) {
+    n->dirty = true;
+    dirtyPages.push_back(n);
+  }
+  changed = true;
+}
+
+void Index4::drop(Node* n) {
+  // The page stays allocated (a re-index gives the space back); it may no longer be reached.
+  n->owner = -2;
+  n->dirty = false;
+  n->keys.clear();
+  n->recs.clear();
+  n->kids.clear();
+}
+
+int Index4::damaged(const char* why) {
+  if (!reported) error4describe(codeOf(this), e4index, 0, "index file damaged (re-index rebuilds it)", path.c_str(), why);
+  reported = true;
+  return e4index;
+}
 
 namespace xb_index {
-int openProduction(Data4*) { return 0; }
-int createProduction(Data4*, const TAG4INFO*) { return 0; }
-void closeAll(Data4*) {}
-int recordAppended(Data4*) { return 0; }
-int recordChanging(Data4*) { return 0; }
-int refresh(Data4*) { return 0; }
-int flush(Data4*) { return 0; }
-int reindexAll(Data4*) { return 0; }
-int top(Data4*) { return 0; }
-int bottom(Data4*) { return 0; }
-int skip(Data4*, long) { return 0; }
-double position(Data4*) { return 0.0; }
-int positionSet(Data4*, double) { return 0; }
+
+bool exclusiveUse(const Index4* i4) { return i4->data->exclusive; }
+
+void dropPages(Index4* i4) {
+  i4->cache.clear();
+  i4->dirtyPages.clear();
+  ++i4->epoch;
+}
+
+void bindTrees(Tag4* t, int number) {
+  xb_cdx::Shape sh;
+  sh.keyLen = t->keyLen;
+  sh.pad = t->numeric ? 0 : ' ';
+  sh.desc = t->hdr.descending;
+  sh.owner = 1 + 2 * number;
+  t->tree.bind(t->index, sh, &t->hdr.root, &t->hdrDirty);
+  sh.desc = false;
+  sh.owner = 2 + 2 * number;
+  t->all.bind(t->index, sh, &t->hdr.companion, &t->hdrDirty);
+}
+
+// ---- index lock and change counter --------------------------------------------------------------
+
+namespace {
+
+int takeLock(Index4* i4, xb_os::LockKind kind) {
+  xb_os::Os& os = xb_os::current();
+  // Held only for the length of one index read or write: wait for it whatever the table's
+  // lock-attempt setting, so that a record already written is never left out of its tags.
+  for (long tried = 0;; ++tried) {
+    int rc = os.lock(i4->fd, kIndexLockByte, 1, kind);
+    if (rc == 0) return 0;
+    if (rc < 0) return error4describe(codeOf(i4), e4lock, rc, "cannot lock index", i4->path.c_str(), os.errorText(rc).c_str());
+    if (tried > 200000) return error4describe(codeOf(i4), e4lock, 0, "index held too long by another user", i4->path.c_str(), nullptr);
+    os.sleepHundredths(tried < 200 ? 0 : 1);
+  }
+}
+
+int readTagHeader(Index4* i4, Tag4* t) {
+  uint8_t buf[kHeader];
+  if (xb_os::readExact(i4->fd, buf, kHeader, t->headerOff) != 0)
+    return error4describe(codeOf(i4), e4read, 0, "cannot read tag header", i4->path.c_str(), t->name.c_str());
+  const char* why = nullptr;
+  xb_cdx::TagHeader h;
+  if (!xb_cdx::decodeHeader(buf, &h, &why)) {
+    t->bad = true;
+    return i4->damaged(why);
+  }
+  t->hdr.root = h.root;
+  t->hdr.companion = h.companion;
+  return 0;
+}
+
+// after the lock: drop what another writer made stale
+int sync(Index4* i4) {
+  uint8_t buf[12];
+  if (xb_os::readExact(i4->fd, buf, sizeof buf, 0) != 0)
+    return error4describe(codeOf(i4), e4read, 0, "cannot read index header", i4->path.c_str(), nullptr);
+  uint32_t c = xb_cdx::getBE32(buf + 8);
+  if (c == i4->counter) return 0;
+  dropPages(i4);
+  i4->counter = c;
+  long long size = xb_os::current().size(i4->fd);
+  i4->fileEnd = size > 0 ? static_cast<unsigned long long>(size) / kPage * kPage : 0;
+  for (auto& t : i4->tags) {
+    int rc = readTagHeader(i4, t.get());
+    if (rc < 0) return rc;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int beginRead(Index4* i4) {
+  i4->reported = false;
+  if (exclusiveUse(i4)) return 0;
+  int rc = takeLock(i4, xb_os::LockKind::shared);
+  if (rc < 0) return rc;
+  i4->lockHeld = 1;
+  rc = sync(i4);
+  if (rc < 0) endRead(i4);
+  return rc;
+}
+
+void endRead(Index4* i4) {
+  if (i4->lockHeld) xb_os::current().lock(i4->fd, kIndexLockByte, 1, xb_os::LockKind::unlock);
+  i4->lockHeld = 0;
+}
+
+int beginWrite(Index4* i4) {
+  i4->reported = false;
+  if (i4->readOnly)
+    return error4describe(codeOf(i4), e4write, 0, "index is open read-only", i4->path.c_str(), nullptr);
+  if (exclusiveUse(i4)) return 0;
+  int rc = takeLock(i4, xb_os::LockKind::exclusive);
+  if (rc < 0) return rc;
+  i4->lockHeld = 2;
+  rc = sync(i4);
+  if (rc < 0) endRead(i4);
+  return rc;
+}
+
+int writeDirty(Index4* i4) {
+  xb_os::Os& os = xb_os::current();
+  int result = 0;
+  auto& pages = i4->dirtyPages;
+  std::sort(pages.begin(), pages.end(), [](const Node* a, const Node* b) { return a->off < b->off; });
+  pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+  std::vector<uint8_t> run;
+  uint32_t runStart = 0;
+  auto put = [&]() {
+    if (run.empty()) return;
+    long long w = os.pwrite(i4->fd, run.data(), run.size(), runStart);
+    if (w != static_cast<long long>(run.size()) && result == 0)
+      result = error4describe(codeOf(i4), e4write, 0, "cannot write index", i4->path.c_str(), os.errorText(w < 0 ? static_cast<int>(w) : -5).c_str());
+    run.clear();
+  };
+  for (Node* n : pages) {
+    if (!n->dirty) continue;
+    if (!run.empty() && runStart + run.size() != n->off) put();
+    if (run.empty()) runStart = n->off;
+    size_t at = run.size();
+    run.resize(at + kPage);
+    xb_cdx::encodeNode(*n, n->pad, run.data() + at);
+    n->dirty = false;
+    if (run.size() >= (1u << 22)) put();
+  }
+  put();
+  pages.clear();
+  for (auto& t : i4->tags) {
+    if (!t->hdrDirty) continue;
+    uint8_t buf[kHeader];
+    if (t->headerOff == 0) t->hdr.counter = i4->counter;
+    xb_cdx::encodeHeader(t->hdr, buf);
+    if (xb_os::writeAll(i4->fd, buf, kHeader, t->headerOff) != 0 && result == 0)
+      result = error4describe(codeOf(i4), e4write, 0, "cannot write tag header", i4->path.c_str(), t->name.c_str());
+    t->hdrDirty = false;
+  }
+  return result;
+}
+
+namespace {
+
+int raiseCounter(Index4* i4) {
+  if (!i4->changed) return 0;
+  ++i4->counter;
+  uint8_t b[4];
+  xb_cdx::putBE32(b, i4->counter);
+  i4->changed = false;
+  if (xb_os::writeAll(i4->fd, b, 4, 8) != 0)
+    return error4describe(codeOf(i4), e4write, 0, "cannot write index header", i4->path.c_str(), nullptr);
+  return 0;
+}
+
+}  // namespace
+
+int endWrite(Index4* i4) {
+  if (exclusiveUse(i4)) return 0;
+  int rc = writeDirty(i4);
+  int r = raiseCounter(i4);
+  endRead(i4);
+  return rc < 0 ? rc : r;
+}
+
+// ---- tags -----------------------------------------------------------------------------------------
+
+int setupTag(Tag4* t, Data4* d4) {
+  Code4* c4 = d4->codeBase;
+  if (t->expr) expr4free(t->expr);
+  if (t->filter) expr4free(t->filter);
+  t->expr = t->filter = nullptr;
+  t->expr = expr4parse(d4, t->exprSource.c_str());
+  if (!t->expr) return error4describe(c4, e4tagExpr, 0, "key expression does not parse", t->name.c_str(), t->exprSource.c_str());
+  t->exprType = static_cast<char>(expr4type(t->expr));
+  switch (t->exprType) {
+    case 'N': case 'F': case 'D': case 'T': case 'I': case 'B': case 'Y':
+      t->numeric = true;
+      t->keyLen = 8;
+      break;
+    case 'L':
+      t->numeric = false;
+      t->keyLen = 1;
+      break;
+    default:
+      t->numeric = false;
+      t->keyLen = expr4len(t->expr) > 0 ? static_cast<unsigned>(expr4len(t->expr)) : 0;
+  }
+  if (t->keyLen == 0 || t->keyLen > xb_cdx::kMaxKey)
+    return error4describe(c4, e4tagInfo, t->keyLen, "key length must be 1 to 240", t->name.c_str(), t->exprSource.c_str());
+  if (!t->filterSource.empty()) {
+    t->filter = expr4parse(d4, t->filterSource.c_str());
+    if (!t->filter) return error4describe(c4, e4tagExpr, 0, "filter does not parse", t->name.c_str(), t->filterSource.c_str());
+  }
+  planKeys(t, d4);
+  return 0;
+}
+
 }  // namespace xb_index
+
+using namespace xb_index;
+
+namespace {
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string trimRight(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
+}
+
+void freeIndex(Index4* i4) {
+  for (auto& t : i4->tags) {
+    if (t->expr) expr4free(t->expr);
+    if (t->filter) expr4free(t->filter);
+    if (i4->data && i4->data->selected == t.get()) i4->data->selected = nullptr;
+  }
+  if (i4->fd >= 0) xb_os::current().close(i4->fd);
+  delete i4;
+}
+
+int flushIndex(Index4* i4) {
+  if (!exclusiveUse(i4) || i4->readOnly) return 0;
+  int rc = writeDirty(i4);
+  int r = raiseCounter(i4);
+  return rc < 0 ? rc : r;
+}
+
+// reads the header, the directory and the tag headers of an open file (under the index lock
+// when shared)
+int readStructure(Index4* i4) {
+  Code4* c4 = codeOf(i4);
+  uint8_t buf[kHeader];
+  long long size = xb_os::current().size(i4->fd);
+  if (size < static_cast<long long>(kHeader) || xb_os::readExact(i4->fd, buf, kHeader, 0) != 0)
+    return error4describe(c4, e4index, 0, "index file too short", i4->path.c_str(), nullptr);
+  i4->fileEnd = static_cast<unsigned long long>(size) / kPage * kPage;
+  const char* why = nullptr;
+  if (!xb_cdx::decodeHeader(buf, &i4->head, &why))
+    return error4describe(c4, e4index, 0, "index header damaged", i4->path.c_str(), why);
+  i4->counter = i4->head.counter;
+  i4->single = !(i4->head.options & xb_cdx::optCompound);
+  i4->headerPages.assign(1, 0);
+  struct Found {
+    std::string name;
+    uint32_t off;
+  };
+  std::vector<Found> found;
+  if (i4->single) {
+    char base[300];
+    u4namePiece(base, sizeof base, i4->path.c_str(), 0, 0);
+    found.push_back({upper(base), 0});
+  } else {
+    if (i4->head.keyLen != 10) return error4describe(c4, e4index, 0, "tag directory damaged", i4->path.c_str(), "key length");
+    // the directory is a tree of its own: tag name -> header offset
+    Tag4 dir;
+    dir.index = i4;
+    dir.keyLen = 10;
+    dir.hdr.root = i4->head.root;
+    bindTrees(&dir, -1);
+    std::vector<uint8_t> keys;
+    std::vector<uint32_t> recs;
+    i4->reported = true;  // the message below says it
+    int rc = dir.tree.walk(&keys, &recs);
+    dropPages(i4);
+    if (rc < 0) return error4describe(c4, e4index, 0, "tag directory damaged", i4->path.c_str(), nullptr);
+    for (size_t k = 0; k < recs.size(); ++k) {
+      uint32_t off = recs[k];
+      if (off < kHeader || off % kPage || off + static_cast<unsigned long long>(kHeader) > i4->fileEnd)
+        return error4describe(c4, e4index, 0, "tag directory damaged", i4->path.c_str(), "tag header outside the file");
+      found.push_back({trimRight(std::string(reinterpret_cast<char*>(keys.data()) + k * 10, 10)), off});
+    }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.off < b.off; });
+  }
+  int number = 0;
+  for (const Found& f : found) {
+    auto t = std::make_unique<Tag4>();
+    t->index = i4;
+    t->name = f.name;
+    t->headerOff = f.off;
+    i4->headerPages.push_back(f.off);
+    if (xb_os::readExact(i4->fd, buf, kHeader, f.off) != 0 || !xb_cdx::decodeHeader(buf, &t->hdr, &why))
+      return error4describe(c4, e4index, 0, "tag header damaged", i4->path.c_str(), f.name.c_str());
+    t->exprSource = t->hdr.keyText;
+    t->filterSource = t->hdr.forText;
+    t->unique = (t->hdr.options & xb_cdx::optUnique) ? c4->errDefaultUnique : 0;
+    int rc = setupTag(t.get(), i4->data);
+    if (rc < 0) return rc;
+    if (t->keyLen != t->hdr.keyLen) {
+      t->bad = true;
+      error4describe(c4, e4index, t->hdr.keyLen, "index file damaged (re-index rebuilds it)", i4->path.c_str(), "wrong key length");
+      t->keyLen = t->hdr.keyLen;  // reads stay inside the stored pages until the re-index
+    }
+    bindTrees(t.get(), number++);
+    i4->tags.push_back(std::move(t));
+  }
+  return 0;
+}
+
+Index4* openFile(Data4* d4, const std::string& path, bool production) {
+  Code4* c4 = d4->codeBase;
+  auto i4 = new Index4;
+  i4->data = d4;
+  i4->path = path;
+  i4->production = production;
+  i4->readOnly = d4->readOnly;
+  int fd = xb_os::current().open(path, i4->readOnly ? xb_os::OpenMode::read : xb_os::OpenMode::readWrite);
+  if (fd < 0) {
+    error4describe(c4, e4open, fd, "cannot open index", path.c_str(), xb_os::current().errorText(fd).c_str());
+    delete i4;
+    return nullptr;
+  }
+  i4->fd = fd;
+  int rc = 0;
+  if (!exclusiveUse(i4)) rc = takeLock(i4, xb_os::LockKind::shared);
+  if (rc == 0) {
+    i4->lockHeld = 1;
+    rc = readStructure(i4);
+    endRead(i4);
+  }
+  if (rc < 0) {
+    freeIndex(i4);
+    return nullptr;
+  }
+  return i4;
+}
+
+// the production index beside the table: the table's name with ".cdx", found in any case;
+// made in upper case when the table's name is
+std::string productionPath(Data4* d4, bool existing) {
+  std::string base = d4->path;
+  size_t slash = base.rfind('/');
+  size_t dot = base.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.resize(dot);
+  if (existing) return xb_os::findCaseless(base + ".cdx");
+  std::string name = base.substr(slash == std::string::npos ? 0 : slash + 1);
+  bool hasLower = std::any_of(name.begin(), name.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); });
+  return base + (hasLower ? ".cdx" : ".CDX");
+}
+
+bool sameFile(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
+
+Index4* createFile(Data4* d4, const std::string& path, const TAG4INFO* info, bool production, bool single) {
+  Code4* c4 = d4->codeBase;
+  auto fail = [&](int code, const char* what, const char* detail) -> Index4* {
+    error4describe(c4, code, 0, what, path.c_str(), detail);
+    return nullptr;
+  };
+  if (d4->readOnly) return fail(e4create, "table is open read-only", nullptr);
+  if (!info || !info->name || !*info->name) return fail(e4tagInfo, "no tag given", nullptr);
+  std::string existing = xb_os::findCaseless(path);
+  if (!existing.empty()) {
+    if (c4->safety) return fail(e4create, "file exists", existing.c_str());
+    if (!d4->exclusive) return fail(e4create, "index file can be replaced only with the table held exclusively", existing.c_str());
+  }
+  auto i4 = std::make_unique<Index4>();
+  i4->data = d4;
+  i4->path = existing.empty() ? path : existing;
+  i4->production = production;
+  i4->single = single;
+  int number = 0;
+  for (const TAG4INFO* ti = info; ti->name && *ti->name; ++ti) {
+    auto t = std::make_unique<Tag4>();
+    t->index = i4.get();
+    t->name = upper(ti->name);
+    if (t->name.size() > 10) return fail(e4tagName, "tag name longer than 10 characters", ti->name);
+    for (auto& o : i4->tags)
+      if (o->name == t->name) return fail(e4tagName, "tag name given twice", ti->name);
+    t->exprSource = ti->expression ? ti->expression : "";
+    t->filterSource = ti->filter ? ti->filter : "";
+    if (ti->unique != 0 && ti->unique != r4unique && ti->unique != r4uniqueContinue && ti->unique != e4unique)
+      return fail(e4tagInfo, "unique code unknown", ti->name);
+    t->unique = ti->unique == r4unique ? c4->errDefaultUnique : ti->unique;
+    if (ti->descending != 0 && ti->descending != r4descending) return fail(e4tagInfo, "descending code unknown", ti->name);
+    t->hdr.descending = ti->descending != 0;
+    t->index = i4.get();
+    if (setupTag(t.get(), d4) < 0) {
+      if (t->expr) expr4free(t->expr);
+      if (t->filter) expr4free(t->filter);
+      for (auto& o : i4->tags) {
+        if (o->expr) expr4free(o->expr);
+        if (o->filter) expr4free(o->filter);
+      }
+      return nullptr;
+    }
+    if (t->filter && expr4type(t->filter) != 'L') {
+      expr4free(t->expr);
+      expr4free(t->filter);
+      for (auto& o : i4->tags) {
+        if (o->expr) expr4free(o->expr);
+        if (o->filter) expr4free(o->filter);
+      }
+      return fail(e4tagExpr, "filter is not a logical expression", ti->name);
+    }
+    t->hdr.keyLen = t->keyLen;
+    t->hdr.keyText = t->exprSource;
+    t->hdr.forText = t->filterSource;
+    t->hdr.options = static_cast<uint8_t>((single ? 0 : xb_cdx::optCompound) | xb_cdx::optCompact |
+                                          (t->unique ? xb_cdx::optUnique : 0) |
+                                          (t->filterSource.empty() ? 0 : xb_cdx::optFor));
+    bindTrees(t.get(), number++);
+    i4->tags.push_back(std::move(t));
+    if (single) break;
+  }
+  int fd = xb_os::current().open(i4->path, existing.empty() ? xb_os::OpenMode::createExclusive : xb_os::OpenMode::createReplace);
+  if (fd < 0) {
+    Index4* raw = i4.release();
+    raw->data = nullptr;
+    freeIndex(raw);
+    return fail(e4create, "cannot create index", xb_os::current().errorText(fd).c_str());
+  }
+  i4->fd = fd;
+  Index4* raw = i4.release();
+  if (buildFile(raw, true) < 0) {
+    raw->data = nullptr;
+    std::string p = raw->path;
+    freeIndex(raw);
+    xb_os::current().remove(p);
+    return nullptr;
+  }
+  return raw;
+}
+
+void detachIndex(Data4* d4, Index4* i4) {
+  auto& v = d4->indexes;
+  v.erase(std::remove(v.begin(), v.end(), i4), v.end());
+}
+
+// ---- keeping the tags right -------------------------------------------------------------------------
+
+int holderOf(Tag4* t, const std::string& key, uint32_t* rec) {
+  xb_cdx::Pos p;
+  const uint8_t* k = reinterpret_cast<const uint8_t*>(key.data());
+  int rc = t->tree.lowerBound(k, t->keyLen, 0, false, &p);
+  if (rc) return rc < 0 ? rc : 1;
+  Node* n = t->tree.leafAt(p);
+  if (!n) return -1;
+  if (std::memcmp(n->key(p.i), k, t->keyLen) != 0) return 1;
+  *rec = n->recs[p.i];
+  return 0;
+}
+
+int lowestWith(xb_cdx::Tree& tree, const std::string& key, uint32_t* rec) {
+  xb_cdx::Pos p;
+  const uint8_t* k = reinterpret_cast<const uint8_t*>(key.data());
+  int rc = tree.lowerBound(k, static_cast<unsigned>(key.size()), 0, false, &p);
+  if (rc) return rc < 0 ? rc : 1;
+  Node* n = tree.leafAt(p);
+  if (!n) return -1;
+  if (std::memcmp(n->key(p.i), k, key.size()) != 0) return 1;
+  *rec = n->recs[p.i];
+  return 0;
+}
+
+// a unique tag opened without its companion (made by another program): build it once
+int ensureCompanion(Tag4* t) {
+  if (t->hdr.companion) return 0;
+  std::vector<uint8_t> keys;
+  std::vector<uint32_t> recs;
+  int rc = collectTag(t, &keys, &recs);
+  if (rc < 0) return rc;
+  Index4* i4 = t->index;
+  xb_cdx::Node* root = i4->create(t->all.shape(), true);
+  root->root = true;
+  t->hdr.companion = root->off;
+  t->hdrDirty = true;
+  for (size_t k = 0; k < recs.size(); ++k) {
+    rc = t->all.insert(keys.data() + k * t->keyLen, recs[k]);
+    if (rc < 0) return rc;
+  }
+  return 0;
+}
+
+int removeEntry(Tag4* t, const std::string& key, uint32_t rec) {
+  const uint8_t* k = reinterpret_cast<const uint8_t*>(key.data());
+  if (!t->unique) {
+    int rc = t->tree.remove(k, rec);
+    return rc < 0 ? rc : 0;
+  }
+  int rc = ensureCompanion(t);
+  if (rc < 0) return rc;
+  rc = t->all.remove(k, rec);
+  if (rc < 0) return rc;
+  uint32_t h = 0;
+  rc = holderOf(t, key, &h);
+  if (rc < 0) return rc;
+  if (rc == 0 && h == rec) {
+    if ((rc = t->tree.remove(k, rec)) < 0) return rc;
+    uint32_t next = 0;
+    rc = lowestWith(t->all, key, &next);
+    if (rc < 0) return rc;
+    if (rc == 0 && (rc = t->tree.insert(k, next)) < 0) return rc;
+  }
+  return 0;
+}
+
+int addEntry(Tag4* t, const std::string& key, uint32_t rec) {
+  const uint8_t* k = reinterpret_cast<const uint8_t*>(key.data());
+  if (!t->unique) {
+    int rc = t->tree.insert(k, rec);
+    return rc < 0 ? rc : 0;
+  }
+  int rc = ensureCompanion(t);
+  if (rc < 0) return rc;
+  if ((rc = t->all.insert(k, rec)) < 0) return rc;
+  uint32_t h = 0;
+  rc = holderOf(t, key, &h);
+  if (rc < 0) return rc;
+  if (rc == 1) return (rc = t->tree.insert(k, rec)) < 0 ? rc : 0;
+  if (rec < h) {  // the lowest record number holds the key, as a re-index would choose
+    if ((rc = t->tree.remove(k, h)) < 0) return rc;
+    if ((rc = t->tree.insert(k, rec)) < 0) return rc;
+  }
+  return 0;
+}
+
+// The record (d4->record as record d4->recNum) replaces oldImage (nullptr: a new record).
+int changeTags(Data4* d4, const char* oldImage) {
+  Code4* c4 = d4->codeBase;
+  const char* img = d4->record.data();
+  const uint32_t rec = static_cast<uint32_t>(d4->recNum);
+  int rc = 0;
+  // 1. keys before and after, per tag
+  for (Index4* i4 : d4->indexes)
+    for (auto& tp : i4->tags) {
+      Tag4* t = tp.get();
+      t->inOld = false;
+      if (oldImage) {
+        rc = evaluate(t, oldImage, &t->keyOld);
+        if (rc < 0) return rc;
+        t->inOld = rc == 1;
+      }
+      rc = evaluate(t, img, &t->keyNew);
+      if (rc < 0) return rc;
+      t->inNew = rc == 1;
+    }
+  // 2. the index locks, and the unique tags that refuse a second record of a key
+  size_t locked = 0;
+  for (; locked < d4->indexes.size(); ++locked) {
+    rc = beginWrite(d4->indexes[locked]);
+    if (rc < 0) break;
+  }
+  for (size_t k = 0; rc == 0 && k < locked; ++k)
+    for (auto& tp : d4->indexes[k]->tags) {
+      Tag4* t = tp.get();
+      if (t->bad) {
+        rc = error4describe(c4, e4index, 0, "index file damaged (re-index rebuilds it)", t->index->path.c_str(), t->name.c_str());
+        break;
+      }
+      if (!t->inNew || (t->unique != r4unique && t->unique != e4unique)) continue;
+      if (t->inOld && t->keyOld == t->keyNew) continue;
+      uint32_t h = 0;
+      int r = holderOf(t, t->keyNew, &h);
+      if (r < 0) {
+        rc = r;
+        break;
+      }
+      if (r == 0 && h != rec) {
+        rc = t->unique == e4unique
+                 ? error4describe(c4, e4unique, rec, "key already in unique tag", t->name.c_str(), d4->path.c_str())
+                 : r4unique;
+        break;
+      }
+    }
+  // 3. every tag at once
+  for (size_t k = 0; rc == 0 && k < locked; ++k)
+    for (auto& tp : d4->indexes[k]->tags) {
+      Tag4* t = tp.get();
+      if (t->inOld == t->inNew && (!t->inOld || t->keyOld == t->keyNew)) continue;
+      ++t->mods;
+      if (t->inOld && (rc = removeEntry(t, t->keyOld, rec)) < 0) break;
+      if (t->inNew && (rc = addEntry(t, t->keyNew, rec)) < 0) break;
+    }
+  for (size_t k = 0; k < locked; ++k) {
+    int r = endWrite(d4->indexes[k]);
+    if (rc == 0 && r < 0) rc = r;
+  }
+  return rc;
+}
+
+}  // namespace
+
+// ---- the table layer's calls ------------------------------------------------------------------------
+
+namespace xb_index {
+
+int openProduction(Data4* d4) {
+  std::string path = productionPath(d4, true);
+  if (path.empty()) return 0;
+  Index4* i4 = openFile(d4, path, true);
+  if (!i4) return e4index;
+  d4->indexes.insert(d4->indexes.begin(), i4);
+  return 0;
+}
+
+int createProduction(Data4* d4, const TAG4INFO* tags) {
+  Index4* i4 = createFile(d4, productionPath(d4, false), tags, true, false);
+  if (!i4) return error4code(d4->codeBase) < 0 ? error4code(d4->codeBase) : e4create;
+  d4->indexes.insert(d4->indexes.begin(), i4);
+  return 0;
+}
+
+void closeAll(Data4* d4) {
+  for (Index4* i4 : d4->indexes) {
+    flushIndex(i4);
+    freeIndex(i4);
+  }
+  d4->indexes.clear();
+  d4->selected = nullptr;
+}
+
+int recordAppended(Data4* d4) {
+  if (d4->indexes.empty()) return 0;
+  return changeTags(d4, nullptr);
+}
+
+int recordChanging(Data4* d4) {
+  if (d4->indexes.empty()) return 0;
+  const char* old = d4->recordOld.size() >= d4->recWidth ? d4->recordOld.data() : nullptr;
+  return changeTags(d4, old);
+}
+
+int refresh(Data4* d4) {
+  int result = 0;
+  for (Index4* i4 : d4->indexes) {
+    if (exclusiveUse(i4)) continue;
+    int rc = beginRead(i4);
+    if (rc == 0) endRead(i4);
+    else if (result == 0) result = rc;
+  }
+  return result;
+}
+
+int flush(Data4* d4) {
+  int result = 0;
+  for (Index4* i4 : d4->indexes) {
+    int rc = flushIndex(i4);
+    if (result == 0) result = rc;
+  }
+  return result;
+}
+
+int reindexAll(Data4* d4) {
+  int result = 0;
+  for (Index4* i4 : d4->indexes) {
+    int rc = buildFile(i4);
+    if (result == 0) result = rc;
+  }
+  return result;
+}
+
+}  // namespace xb_index
+
+// ---- index files and tags (d4all.h) ---------------------------------------------------------------
+
+Index4* i4open(Data4* d4, const char* name) {
+  if (!d4 || !name || !*name) {
+    if (d4) error4describe(d4->codeBase, e4parmNull, 0, "i4open", "no file name", nullptr);
+    return nullptr;
+  }
+  std::string path = name;
+  size_t slash = path.rfind('/');
+  if (path.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) path += ".cdx";
+  if (path.find('/') == std::string::npos) {
+    // beside the table first
+    size_t ts = d4->path.rfind('/');
+    std::string beside = ts == std::string::npos ? path : d4->path.substr(0, ts + 1) + path;
+    std::string f = xb_os::findCaseless(beside);
+    path = f.empty() ? path : f;
+  }
+  std::string found = xb_os::findCaseless(path);
+  if (found.empty()) {
+    if (d4->codeBase->errOpen) error4describe(d4->codeBase, e4open, 0, "index file not found", path.c_str(), nullptr);
+    return nullptr;
+  }
+  for (Index4* i4 : d4->indexes)
+    if (sameFile(i4->path, found)) return i4;
+  Index4* i4 = openFile(d4, found, sameFile(found, productionPath(d4, true)));
+  if (i4) d4->indexes.push_back(i4);
+  return i4;
+}
+
+Index4* i4create(Data4* d4, const char* name, const TAG4INFO* tags) {
+  if (!d4) return nullptr;
+  std::string path;
+  bool single = false, production = false;
+  if (!name || !*name) {
+    path = productionPath(d4, false);
+    production = true;
+  } else {
+    path = name;
+    size_t slash = path.rfind('/');
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) path += ".cdx";
+    std::string ext = upper(path.substr(path.rfind('.')));
+    single = ext == ".IDX";
+    if (path.find('/') == std::string::npos) {
+      size_t ts = d4->path.rfind('/');
+      if (ts != std::string::npos) path = d4->path.substr(0, ts + 1) + path;
+    }
+    production = !single && sameFile(path, productionPath(d4, false));
+  }
+  // an open index of that name is replaced: close it first
+  std::string existing = xb_os::findCaseless(path);
+  for (Index4* i4 : d4->indexes)
+    if (!existing.empty() && sameFile(i4->path, existing)) {
+      if (d4->codeBase->safety) {
+        error4describe(d4->codeBase, e4create, 0, "file exists", existing.c_str(), nullptr);
+        return nullptr;
+      }
+      detachIndex(d4, i4);
+      freeIndex(i4);
+      break;
+    }
+  Index4* i4 = createFile(d4, path, tags, production, single);
+  if (!i4) return nullptr;
+  if (production) d4->indexes.insert(d4->indexes.begin(), i4);
+  else d4->indexes.push_back(i4);
+  return i4;
+}
+
+int i4close(Index4* i4) {
+  if (!i4) return e4parmNull;
+  Data4* d4 = i4->data;
+  int rc = flushIndex(i4);
+  detachIndex(d4, i4);
+  freeIndex(i4);
+  return rc;
+}
+
+int i4reindex(Index4* i4) { return i4 ? buildFile(i4) : e4parmNull; }
+
+int d4reindex(Data4* d4) { return d4 ? xb_index::reindexAll(d4) : e4parmNull; }
+
+Tag4* i4tag(Index4* i4, const char* name) {
+  if (!i4 || !name) return nullptr;
+  std::string n = upper(trimRight(name));
+  for (auto& t : i4->tags)
+    if (t->name == n) return t.get();
+  if (i4->data->codeBase->errTagName) error4describe(i4->data->codeBase, e4tagName, 0, "tag not found", name, i4->path.c_str());
+  return nullptr;
+}
+
+const char* i4fileName(Index4* i4) { return i4 ? i4->path.c_str() : ""; }
+
+TAG4INFO* i4tagInfo(Index4* i4) {
+  if (!i4) return nullptr;
+  auto* out = static_cast<TAG4INFO*>(u4alloc(static_cast<long long>(sizeof(TAG4INFO) * (i4->tags.size() + 1))));
+  if (!out) return nullptr;
+  for (size_t k = 0; k < i4->tags.size(); ++k) {
+    Tag4* t = i4->tags[k].get();
+    out[k].name = t->name.c_str();
+    out[k].expression = t->exprSource.c_str();
+    out[k].filter = t->filterSource.c_str();
+    out[k].unique = t->unique;
+    out[k].descending = t->hdr.descending ? r4descending : 0;
+  }
+  return out;
+}
+
+Index4* d4index(Data4* d4, const char* name) {
+  if (!d4) return nullptr;
+  if (!name || !*name) {
+    for (Index4* i4 : d4->indexes)
+      if (i4->production) return i4;
+    return nullptr;
+  }
+  std::string want = upper(name);
+  for (Index4* i4 : d4->indexes) {
+    std::string p = upper(i4->path);
+    char piece[300];
+    u4namePiece(piece, sizeof piece, i4->path.c_str(), 0, 0);
+    std::string base = upper(piece);
+    u4namePiece(piece, sizeof piece, i4->path.c_str(), 0, 1);
+    if (p == want || base == want || upper(piece) == want) return i4;
+    if (p.size() >= want.size() && p.compare(p.size() - want.size(), want.size(), want) == 0 &&
+        (p.size() == want.size() || p[p.size() - want.size() - 1] == '/'))
+      return i4;
+  }
+  return nullptr;
+}

@@ -233,7 +233,9 @@ TEST(CdxTree, PrefixBounds) {
     int rc = f.tree.lowerBound(reinterpret_cast<const uint8_t*>(c.prefix), len, 0, false, &p);
     EXPECT_EQ(rc == 0 ? static_cast<int>(f.tree.leafAt(p)->recs[p.i]) : 0, c.lower) << c.prefix;
     rc = f.tree.upperBound(reinterpret_cast<const uint8_t*>(c.prefix), len, &p);
-    if (len) EXPECT_EQ(rc == 0 ? static_cast<int>(f.tree.leafAt(p)->recs[p.i]) : 0, c.upper) << c.prefix;
+    if (len) {
+      EXPECT_EQ(rc == 0 ? static_cast<int>(f.tree.leafAt(p)->recs[p.i]) : 0, c.upper) << c.prefix;
+    }
   }
 }
 

@@ -1,0 +1,298 @@
+// Building a whole index file from its table: create and re-index.
+//
+// One pass reads the table file sequentially in large blocks and gathers, for every tag, the
+// (key, record number) pairs of the records its filter lets in. Each tag is then sorted and
+// bulk-built (full leaves, then the interior levels bottom-up) on a thread of its own, and the
+// file is written in one sweep:
+//   0      the file header (the tag directory's header in a .CDX, the tag header in an .IDX)
+//   then   per tag: its 1024-byte header (.CDX), its tree, and a unique tag's companion tree
+//   last   the tag directory's tree (.CDX)
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "platform/xbase/file4.h"
+#include "platform/xbase/index4.h"
+#include "platform/xbase/table4.h"
+
+using xb_cdx::kHeader;
+using xb_cdx::kNone;
+using xb_cdx::kPage;
+
+namespace {
+
+struct Gathered {
+  std::vector<uint8_t> keys;
+  std::vector<uint32_t> recs;
+};
+
+// every tag's entries, in record order
+int scanTable(Data4* d4, const std::vector<Tag4*>& tags, std::vector<Gathered>* out) {
+  Code4* c4 = d4->codeBase;
+  out->assign(tags.size(), Gathered());
+  int rc = xb4::flushRecord(d4);
+  if (rc < 0) return rc;
+  if ((rc = xb4::flushStore(d4)) < 0) return rc;
+  const long count = static_cast<long>(xb4::T(d4)->hdr.count);
+  if (count <= 0) return 0;
+  xb_os::Os& os = xb_os::current();
+  int fd = os.open(d4->path, xb_os::OpenMode::read);
+  if (fd < 0) return error4describe(c4, e4open, fd, "cannot read table for the index", d4->path.c_str(), os.errorText(fd).c_str());
+  const unsigned width = d4->recWidth;
+  const long perBlock = std::max<long>(1, (4L << 20) / width);
+  std::vector<char> block(static_cast<size_t>(perBlock) * width);
+  for (size_t k = 0; k < tags.size(); ++k) {
+    (*out)[k].keys.reserve(static_cast<size_t>(count) * tags[k]->keyLen);
+    (*out)[k].recs.reserve(static_cast<size_t>(count));
+  }
+  std::string key;
+  for (long first = 1; first <= count && rc == 0; first += perBlock) {
+    long n = std::min(perBlock, count - first + 1);
+    long long pos = static_cast<long long>(d4->headerLen) + static_cast<long long>(first - 1) * width;
+    if (xb_os::readExact(fd, block.data(), static_cast<unsigned long long>(n) * width, pos) != 0) {
+      rc = error4describe(c4, e4read, first, "cannot read table for the index", d4->path.c_str(), nullptr);
+      break;
+    }
+    for (long r = 0; r < n && rc == 0; ++r) {
+      const char* rec = block.data() + static_cast<size_t>(r) * width;
+      for (size_t k = 0; k < tags.size(); ++k) {
+        int in = xb_index::evaluate(tags[k], rec, &key);
+        if (in < 0) {
+          rc = in;
+          break;
+        }
+        if (!in) continue;
+        Gathered& g = (*out)[k];
+        g.keys.insert(g.keys.end(), key.begin(), key.end());
+        g.recs.push_back(static_cast<uint32_t>(first + r));
+      }
+    }
+  }
+  os.close(fd);
+  return rc;
+}
+
+// sorts gathered entries into storage order (records were gathered ascending)
+void sortEntries(Gathered* g, unsigned kl, bool desc) {
+  const size_t n = g->recs.size();
+  struct Item {
+    uint64_t pre;
+    uint32_t i;
+  };
+  std::vector<Item> items(n);
+  const unsigned preLen = kl < 8 ? kl : 8;
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t* k = g->keys.data() + i * kl;
+    uint64_t p = 0;
+    for (unsigned b = 0; b < 8; ++b) p = (p << 8) | (b < preLen ? k[b] : 0);
+    items[i] = {p, static_cast<uint32_t>(i)};
+  }
+  const uint8_t* keys = g->keys.data();
+  std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+    if (a.pre != b.pre) return a.pre < b.pre;
+    if (kl > 8) {
+      int c = std::memcmp(keys + static_cast<size_t>(a.i) * kl + 8, keys + static_cast<size_t>(b.i) * kl + 8, kl - 8);
+      if (c) return c < 0;
+    }
+    return desc ? a.i > b.i : a.i < b.i;
+  });
+  std::vector<uint8_t> keysOut(n * kl);
+  std::vector<uint32_t> recsOut(n);
+  for (size_t i = 0; i < n; ++i) {
+    std::memcpy(keysOut.data() + i * kl, keys + static_cast<size_t>(items[i].i) * kl, kl);
+    recsOut[i] = g->recs[items[i].i];
+  }
+  g->keys.swap(keysOut);
+  g->recs.swap(recsOut);
+}
+
+// moves built pages from offset 0 to base
+void relocate(xb_cdx::Built* b, uint32_t base) {
+  for (size_t at = 0; at < b->pages.size(); at += kPage) {
+    uint8_t* p = b->pages.data() + at;
+    for (unsigned f : {4u, 8u}) {
+      uint32_t v = xb_cdx::getLE32(p + f);
+      if (v != kNone) xb_cdx::putLE32(p + f, v + base);
+    }
+  }
+  b->root += base;
+}
+
+void relocateInterior(xb_cdx::Built* b, uint32_t base, unsigned kl) {
+  relocate(b, base);
+  for (size_t at = 0; at < b->pages.size(); at += kPage) {
+    uint8_t* p = b->pages.data() + at;
+    if (xb_cdx::getLE16(p) & 2) continue;
+    unsigned n = xb_cdx::getLE16(p + 2);
+    for (unsigned i = 0; i < n; ++i) {
+      uint8_t* e = p + xb_cdx::kNodeHead + i * (kl + 8) + kl + 4;
+      xb_cdx::putBE32(e, xb_cdx::getBE32(e) + base);
+    }
+  }
+}
+
+struct TagBuild {
+  xb_cdx::Built tree, all;
+};
+
+void buildOne(Tag4* t, Gathered* g, TagBuild* out) {
+  const unsigned kl = t->keyLen;
+  const uint8_t pad = t->numeric ? 0 : ' ';
+  sortEntries(g, kl, t->hdr.descending);
+  const size_t n = g->recs.size();
+  if (!t->unique) {
+    xb_cdx::buildTree(g->keys.data(), g->recs.data(), n, kl, pad, 0, &out->tree);
+    return;
+  }
+  // the visible tree: each key once, on its lowest record; the companion: every entry, by key
+  // and ascending record number
+  std::vector<uint8_t> uk;
+  std::vector<uint32_t> ur;
+  std::vector<uint32_t> allRecs(n);
+  for (size_t i = 0; i < n;) {
+    size_t j = i + 1;
+    while (j < n && std::memcmp(g->keys.data() + j * kl, g->keys.data() + i * kl, kl) == 0) ++j;
+    uint32_t low = g->recs[i];
+    for (size_t k = i; k < j; ++k) low = std::min(low, g->recs[k]);
+    uk.insert(uk.end(), g->keys.data() + i * kl, g->keys.data() + (i + 1) * kl);
+    ur.push_back(low);
+    for (size_t k = i; k < j; ++k) allRecs[k] = t->hdr.descending ? g->recs[i + (j - 1 - k)] : g->recs[k];
+    i = j;
+  }
+  xb_cdx::buildTree(uk.data(), ur.data(), ur.size(), kl, pad, 0, &out->tree);
+  xb_cdx::buildTree(g->keys.data(), allRecs.data(), n, kl, pad, 0, &out->all);
+}
+
+}  // namespace
+
+namespace xb_index {
+
+int collectTag(Tag4* t, std::vector<uint8_t>* keys, std::vector<uint32_t>* recs) {
+  std::vector<Gathered> g;
+  int rc = scanTable(t->index->data, {t}, &g);
+  if (rc < 0) return rc;
+  sortEntries(&g[0], t->keyLen, false);
+  keys->swap(g[0].keys);
+  recs->swap(g[0].recs);
+  return 0;
+}
+
+int buildFile(Index4* i4, bool fresh) {
+  Data4* d4 = i4->data;
+  Code4* c4 = d4->codeBase;
+  if (i4->readOnly) return error4describe(c4, e4write, 0, "index is open read-only", i4->path.c_str(), nullptr);
+  if (!fresh && !d4->exclusive)
+    return error4describe(c4, e4lock, r4locked, "re-index needs the table held exclusively", d4->path.c_str(), nullptr);
+  std::vector<Tag4*> tags;
+  for (auto& t : i4->tags) {
+    if (t->bad || t->keyLen != t->hdr.keyLen) {  // a tag damaged at open gets its true shape back
+      int rc = setupTag(t.get(), d4);
+      if (rc < 0) return rc;
+      t->hdr.keyLen = t->keyLen;
+    }
+    tags.push_back(t.get());
+  }
+  std::vector<Gathered> gathered;
+  int rc = scanTable(d4, tags, &gathered);
+  if (rc < 0) return rc;
+  std::vector<TagBuild> built(tags.size());
+  {
+    std::atomic<size_t> nextTag{0};
+    unsigned workers = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), static_cast<unsigned>(tags.size())));
+    auto work = [&] {
+      for (size_t k; (k = nextTag++) < tags.size();) {
+        buildOne(tags[k], &gathered[k], &built[k]);
+        Gathered().keys.swap(gathered[k].keys);  // give the memory back as soon as possible
+        Gathered().recs.swap(gathered[k].recs);
+      }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned w = 1; w < workers; ++w) pool.emplace_back(work);
+    work();
+    for (auto& th : pool) th.join();
+  }
+  // layout
+  uint32_t next = kHeader;
+  for (size_t k = 0; k < tags.size(); ++k) {
+    Tag4* t = tags[k];
+    if (!i4->single) {
+      t->headerOff = next;
+      next += kHeader;
+    } else {
+      t->headerOff = 0;
+    }
+    relocateInterior(&built[k].tree, next, t->keyLen);
+    t->hdr.root = built[k].tree.root;
+    next += static_cast<uint32_t>(built[k].tree.pages.size());
+    t->hdr.companion = 0;
+    if (t->unique) {
+      relocateInterior(&built[k].all, next, t->keyLen);
+      t->hdr.companion = built[k].all.root;
+      next += static_cast<uint32_t>(built[k].all.pages.size());
+    }
+  }
+  xb_cdx::Built dir;
+  const uint32_t counter = i4->counter + 1;
+  if (!i4->single) {
+    std::vector<std::pair<std::string, uint32_t>> names;
+    for (Tag4* t : tags) names.push_back({(t->name + "          ").substr(0, 10), t->headerOff});
+    std::sort(names.begin(), names.end());
+    std::vector<uint8_t> keys;
+    std::vector<uint32_t> recs;
+    for (auto& [nm, off] : names) {
+      keys.insert(keys.end(), nm.begin(), nm.end());
+      recs.push_back(off);
+    }
+    xb_cdx::buildTree(keys.data(), recs.data(), recs.size(), 10, ' ', 0, &dir);
+    relocateInterior(&dir, next, 10);
+    i4->head = xb_cdx::TagHeader();
+    i4->head.root = dir.root;
+    i4->head.keyLen = 10;
+    i4->head.options = static_cast<uint8_t>(xb_cdx::optCompact | xb_cdx::optCompound | (i4->production ? xb_cdx::optStructural : 0));
+    i4->head.counter = counter;
+  } else {
+    tags[0]->hdr.counter = counter;
+    i4->head = tags[0]->hdr;
+  }
+  // write
+  xb_os::Os& os = xb_os::current();
+  std::vector<uint8_t> buf(kHeader);
+  auto put = [&](const uint8_t* p, size_t n, uint32_t at) {
+    if (rc == 0 && xb_os::writeAll(i4->fd, p, n, at) != 0)
+      rc = error4describe(c4, e4write, 0, "cannot write index", i4->path.c_str(), nullptr);
+  };
+  xb_cdx::encodeHeader(i4->head, buf.data());
+  put(buf.data(), kHeader, 0);
+  for (size_t k = 0; k < tags.size(); ++k) {
+    Tag4* t = tags[k];
+    if (!i4->single) {
+      xb_cdx::encodeHeader(t->hdr, buf.data());
+      put(buf.data(), kHeader, t->headerOff);
+    }
+    uint32_t at = t->headerOff + kHeader;
+    put(built[k].tree.pages.data(), built[k].tree.pages.size(), at);
+    if (t->unique) put(built[k].all.pages.data(), built[k].all.pages.size(), at + static_cast<uint32_t>(built[k].tree.pages.size()));
+  }
+  if (!i4->single) put(dir.pages.data(), dir.pages.size(), next);
+  const unsigned long long end = i4->single ? next : next + dir.pages.size();
+  if (rc == 0 && os.truncate(i4->fd, static_cast<long long>(end)) != 0)
+    rc = error4describe(c4, e4write, 0, "cannot set index length", i4->path.c_str(), nullptr);
+  // the file as written is what this open now knows
+  dropPages(i4);
+  i4->counter = counter;
+  i4->changed = false;
+  i4->fileEnd = end;
+  i4->headerPages.assign(1, 0);
+  int number = 0;
+  for (Tag4* t : tags) {
+    if (!i4->single) i4->headerPages.push_back(t->headerOff);
+    t->bad = rc < 0;
+    t->hdrDirty = false;
+    ++t->mods;
+    bindTrees(t, number++);
+  }
+  return rc;
+}
+
+}  // namespace xb_index

@@ -1,0 +1,111 @@
+// The index layer's objects: an open index file (Index4: a .CDX with its tag directory, or a
+// single-tag .IDX) and its tags (Tag4).
+//
+// Page cache and locks. An Index4 keeps decoded pages in memory (cache) between calls.
+//   C1  Shared table: every call that reads the file takes the index lock (byte 0x7FFFFFFE of
+//       the index file) shared, every call that changes it takes it exclusively (sync/finish).
+//       Right after taking it, the change counter (file header, bytes 8..11 BE) is compared with
+//       the one last seen; when another writer raised it, every cached page and tag header is
+//       dropped (epoch + 1). A writer writes its changed pages and then the raised counter
+//       before it releases the lock, so a reader never meets a half-written page.
+//   C2  Exclusive table: no locks and no counter reads; changed pages stay in memory and are
+//       written by flush (d4flush, d4close), which raises the counter once.
+//   C3  A page belongs to one tree (Node::owner); a page reached from two trees, outside the
+//       file, or inside a tag header is damage, reported once and answered with e4index.
+// Unique tags keep a companion tree (every key of the records that pass the filter, with its
+// record number) beside the visible tree, so that when the record holding a key leaves, the
+// next live record with that key (the lowest record number) takes its place.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/xbase/cdx_tree.h"
+#include "platform/xbase/engine.h"
+
+struct Tag4 {
+  Index4* index = nullptr;
+  std::string name;  // upper case
+  std::string exprSource, filterSource;
+  uint32_t headerOff = 0;
+  xb_cdx::TagHeader hdr;
+  bool hdrDirty = false;
+  bool bad = false;  // damaged: every use fails until a re-index
+
+  Expr4* expr = nullptr;
+  Expr4* filter = nullptr;
+  int unique = 0;          // 0, r4unique, r4uniqueContinue, e4unique
+  char exprType = 'C';     // the expression's type
+  bool numeric = false;    // key is a sortable double
+  unsigned keyLen = 0;
+  std::vector<std::pair<unsigned, unsigned>> plan;  // fields concatenated: (offset, length)
+  int filterKind = 0;      // 0 none, 1 record not deleted, 2 expression
+
+  xb_cdx::Tree tree;       // the visible entries
+  xb_cdx::Tree all;        // unique tags: the companion
+  uint32_t mods = 0;       // changes made through this open (cursor validity)
+
+  // the position of the table's current record in this tag
+  xb_cdx::Pos pos;
+  long posRec = 0;
+  uint32_t posMods = 0, posEpoch = 0;
+
+  std::string keyOld, keyNew, scratch;
+  bool inOld = false, inNew = false;
+};
+
+struct Index4 : xb_cdx::Store {
+  Data4* data = nullptr;
+  std::string path;
+  int fd = -1;
+  bool single = false;      // .IDX
+  bool production = false;
+  bool readOnly = false;
+  xb_cdx::TagHeader head;   // the header at offset 0 (directory, or the .IDX tag)
+  std::vector<std::unique_ptr<Tag4>> tags;  // in order of creation
+
+  std::unordered_map<uint32_t, std::unique_ptr<xb_cdx::Node>> cache;
+  std::vector<xb_cdx::Node*> dirtyPages;
+  std::vector<uint32_t> headerPages;  // offsets of tag headers (never tree pages)
+  uint32_t counter = 0;
+  uint32_t epoch = 1;
+  unsigned long long fileEnd = 0;
+  bool changed = false;     // pages changed since the counter was last raised
+  int lockHeld = 0;         // 0 none, 1 shared, 2 exclusive
+  bool reported = false;    // damage already logged in this call
+
+  // xb_cdx::Store
+  xb_cdx::Node* load(uint32_t off, const xb_cdx::Shape& s) override;
+  xb_cdx::Node* create(const xb_cdx::Shape& s, bool leaf) override;
+  void touch(xb_cdx::Node* n) override;
+  void drop(xb_cdx::Node* n) override;
+  int damaged(const char* why) override;
+  unsigned pageCount() override { return static_cast<unsigned>(fileEnd / xb_cdx::kPage); }
+};
+
+namespace xb_index {
+// key and filter of a record image for a tag: 1 in the tag (its key in *key), 0 not, < 0 error
+int evaluate(Tag4* t, const char* record, std::string* key, bool useFilter = true);
+void planKeys(Tag4* t, Data4* d4);
+// parses the tag's expressions on its table and sets its key type and length
+int setupTag(Tag4* t, Data4* d4);
+
+// the index lock and the change counter (C1, C2)
+int beginRead(Index4* i4);
+int beginWrite(Index4* i4);
+void endRead(Index4* i4);
+int endWrite(Index4* i4);
+int writeDirty(Index4* i4);
+void dropPages(Index4* i4);
+
+// writes the whole file anew from the table's records: every tag bulk-built (idx4build.cpp)
+// fresh: the file is new (no other process can have it open)
+int buildFile(Index4* i4, bool fresh = false);
+// the entries of one tag from the table (a companion built for a unique tag opened without one)
+int collectTag(Tag4* t, std::vector<uint8_t>* keys, std::vector<uint32_t>* recs);
+
+void bindTrees(Tag4* t, int number);
+bool exclusiveUse(const Index4* i4);
+}  // namespace xb_index

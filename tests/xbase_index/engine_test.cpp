@@ -1,0 +1,581 @@
+// Compound and single indexes at engine level: every tag of a table kept right through random
+// appends, writes, deletes and recalls (one process and four), compared with a sorted reference
+// and with a re-indexed copy; the seek and skip results the system relies on; Perl XBase
+// reading the same keys in the same order; damaged files.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/xbase/cdx_page.h"
+#include "platform/xbase/d4all.h"
+
+namespace {
+
+struct TempFolder {
+  std::string dir;
+  TempFolder() {
+    char tmpl[] = "/tmp/xbase_index_XXXXXX";
+    char* p = mkdtemp(tmpl);
+    if (!p) std::abort();
+    dir = p;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  std::string path(const std::string& name) const { return dir + "/" + name; }
+};
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+const FIELD4INFO kFields[] = {{"CODE", 'C', 4, 0, 0}, {"NAME", 'C', 8, 0, 0}, {"GRP", 'C', 2, 0, 0},
+                              {"QTY", 'N', 8, 2, 0},  {"DAY", 'D', 8, 0, 0},  {nullptr, 0, 0, 0, 0}};
+const char* kNotDeleted = ".NOT. DELETED()";
+// a tag of every kind: plain, unique (25), descending, numeric, date, without filter, unique
+// and descending at once
+const TAG4INFO kTags[] = {{"T_CODE", "CODE+NAME", kNotDeleted, 0, 0},
+                          {"T_UNIQ", "GRP", kNotDeleted, r4uniqueContinue, 0},
+                          {"T_DESC", "GRP+CODE", kNotDeleted, 0, r4descending},
+                          {"T_QTY", "QTY", kNotDeleted, 0, 0},
+                          {"T_DAY", "DAY", nullptr, 0, 0},
+                          {"T_ALL", "NAME", nullptr, 0, 0},
+                          {"T_UDESC", "CODE", kNotDeleted, r4uniqueContinue, r4descending},
+                          {nullptr, nullptr, nullptr, 0, 0}};
+
+struct Row {
+  long rec;
+  bool deleted;
+  std::string code, name, grp;
+  double qty;
+  std::string day;
+};
+
+std::string enc(double v) {
+  uint8_t b[8];
+  xb_cdx::encodeDouble(v, b);
+  return std::string(reinterpret_cast<char*>(b), 8);
+}
+
+// the reference: each tag's entries computed from the rows alone
+std::vector<std::pair<std::string, long>> expected(const std::vector<Row>& rows, const TAG4INFO& t) {
+  std::string name = t.name;
+  bool filtered = t.filter != nullptr;
+  std::vector<std::pair<std::string, long>> out;
+  for (const Row& r : rows) {
+    if (filtered && r.deleted) continue;
+    std::string k;
+    if (name == "T_CODE") k = r.code + r.name;
+    else if (name == "T_UNIQ") k = r.grp;
+    else if (name == "T_DESC") k = r.grp + r.code;
+    else if (name == "T_QTY") k = enc(r.qty);
+    else if (name == "T_DAY") k = enc(static_cast<double>(date4long(r.day.c_str())));
+    else if (name == "T_ALL") k = r.name;
+    else k = r.code;
+    out.push_back({k, r.rec});
+  }
+  bool desc = t.descending != 0;
+  std::stable_sort(out.begin(), out.end(), [&](const auto& a, const auto& b) {
+    int c = std::memcmp(a.first.data(), b.first.data(), a.first.size());
+    return desc ? c > 0 : c < 0;
+  });
+  if (t.unique) {
+    std::vector<std::pair<std::string, long>> u;
+    for (auto& e : out)
+      if (u.empty() || u.back().first != e.first) u.push_back(e);
+    out.swap(u);
+  }
+  return out;
+}
+
+std::vector<Row> readRows(Data4* d4) {
+  std::vector<Row> rows;
+  Tag4* keep = d4tagSelected(d4);
+  d4tagSelect(d4, nullptr);
+  for (long r = 1; r <= d4recCount(d4); ++r) {
+    EXPECT_EQ(d4go(d4, r), 0);
+    Row row;
+    row.rec = r;
+    row.deleted = d4deleted(d4) != 0;
+    row.code = f4str(d4field(d4, "CODE"));
+    row.name = f4str(d4field(d4, "NAME"));
+    row.grp = f4str(d4field(d4, "GRP"));
+    row.qty = f4double(d4field(d4, "QTY"));
+    row.day = f4str(d4field(d4, "DAY"));
+    rows.push_back(row);
+  }
+  d4tagSelect(d4, keep);
+  return rows;
+}
+
+// the tag as the engine walks it, forwards; backwards must give the same reversed
+std::vector<std::pair<std::string, long>> walk(Data4* d4, Tag4* t) {
+  std::vector<std::pair<std::string, long>> fwd, back;
+  d4tagSelect(d4, t);
+  int len = t4keyLen(t);
+  for (int rc = d4top(d4); rc == 0 && !d4eof(d4); rc = d4skip(d4, 1)) {
+    fwd.push_back({std::string(t4keyCurrent(t), len), d4recNo(d4)});
+    if (fwd.size() > 100000) break;
+  }
+  for (int rc = d4bottom(d4); rc == 0 && !d4bof(d4) && !d4eof(d4); rc = d4skip(d4, -1)) {
+    back.push_back({std::string(t4keyCurrent(t), len), d4recNo(d4)});
+    if (back.size() > 100000) break;
+  }
+  std::reverse(back.begin(), back.end());
+  EXPECT_EQ(fwd, back) << t4alias(t) << " backwards";
+  return fwd;
+}
+
+void checkAllTags(Data4* d4, const char* when) {
+  std::vector<Row> rows = readRows(d4);
+  for (const TAG4INFO* ti = kTags; ti->name; ++ti) {
+    Tag4* t = d4tag(d4, ti->name);
+    ASSERT_NE(t, nullptr) << ti->name;
+    auto want = expected(rows, *ti);
+    auto got = walk(d4, t);
+    ASSERT_EQ(got.size(), want.size()) << ti->name << " " << when;
+    for (size_t i = 0; i < want.size(); ++i) {
+      ASSERT_EQ(got[i], want[i]) << ti->name << " " << when << " at " << i;
+    }
+  }
+}
+
+std::string pick(std::mt19937& rng, const char* const* from, int n) { return from[rng() % n]; }
+
+void randomStep(Data4* d4, std::mt19937& rng, bool locking) {
+  static const char* const codes[] = {"A1", "A2", "B1", "B10", "C", "\xA4\x40", "ZZ", ""};
+  static const char* const names[] = {"ann", "bob", "carl", "dora", "ed", "fay"};
+  static const char* const grps[] = {"G1", "G2", "G3", "G4"};
+  static const char* const days[] = {"20240101", "20231231", "19991231", "20240229", "        "};
+  long count = d4recCount(d4);
+  int op = count < 5 ? 0 : static_cast<int>(rng() % 10);
+  auto fill = [&](bool all) {
+    if (all || rng() % 2) f4assign(d4field(d4, "CODE"), pick(rng, codes, 8).c_str());
+    if (all || rng() % 2) f4assign(d4field(d4, "NAME"), pick(rng, names, 6).c_str());
+    if (all || rng() % 3 == 0) f4assign(d4field(d4, "GRP"), pick(rng, grps, 4).c_str());
+    if (all || rng() % 3 == 0) f4assignDouble(d4field(d4, "QTY"), (static_cast<int>(rng() % 2001) - 1000) / 4.0);
+    if (all || rng() % 3 == 0) f4assign(d4field(d4, "DAY"), pick(rng, days, 5).c_str());
+  };
+  if (op < 4) {
+    if (locking) {
+      ASSERT_EQ(d4lockAppend(d4), 0);
+    }
+    ASSERT_EQ(d4appendStart(d4, 0), 0);
+    d4blank(d4);
+    fill(true);
+    ASSERT_EQ(d4append(d4), 0);
+  } else {
+    long rec = 1 + static_cast<long>(rng() % count);
+    if (locking) {
+      ASSERT_EQ(d4lock(d4, rec), 0);
+    }
+    Tag4* keep = d4tagSelected(d4);
+    d4tagSelect(d4, nullptr);
+    ASSERT_EQ(d4go(d4, rec), 0);
+    if (op < 7) fill(false);
+    else if (op < 9) d4delete(d4);
+    else d4recall(d4);
+    ASSERT_EQ(d4write(d4, -1), 0);
+    d4tagSelect(d4, keep);
+  }
+  if (locking) d4unlock(d4);
+}
+
+class IndexTest : public ::testing::Test {
+ protected:
+  TempFolder tmp;
+  Code4 cb;
+  void SetUp() override { cb.logFile = tmp.path("c4err.log"); }
+  std::string p(const std::string& n) const { return tmp.path(n); }
+  std::string log() const { return readFile(cb.logFile); }
+  Data4* create(const char* name, const TAG4INFO* tags = kTags) {
+    Data4* d4 = d4create(&cb, p(name).c_str(), kFields, tags);
+    EXPECT_NE(d4, nullptr) << log();
+    return d4;
+  }
+};
+
+}  // namespace
+
+// Every append, write, delete and recall keeps every tag right at once: afterwards each tag's
+// walk equals the sorted reference, and again after a re-index (a fresh build of the file).
+TEST_F(IndexTest, RandomChangesKeepEveryTagRight) {
+  for (int mode : {OPEN4DENY_NONE, OPEN4DENY_RW}) {
+    code4accessMode(&cb, mode);
+    std::string name = mode ? "EXCL.DBF" : "SHARED.DBF";
+    Data4* d4 = create(name.c_str());
+    ASSERT_NE(d4, nullptr);
+    std::mt19937 rng(17 + mode);
+    for (int step = 0; step < 1500; ++step) {
+      randomStep(d4, rng, false);
+      if (HasFatalFailure()) return;
+      if (step % 500 == 499) checkAllTags(d4, "during");
+    }
+    checkAllTags(d4, "after changes");
+    ASSERT_EQ(d4close(d4), 0);
+    code4accessMode(&cb, OPEN4DENY_RW);
+    d4 = d4open(&cb, p(name).c_str());
+    ASSERT_NE(d4, nullptr) << log();
+    checkAllTags(d4, "reopened");
+    ASSERT_EQ(d4reindex(d4), 0) << log();
+    checkAllTags(d4, "re-indexed");
+    ASSERT_EQ(d4close(d4), 0);
+  }
+  EXPECT_EQ(log(), "");
+}
+
+// The same with four processes appending and writing under their locks at once.
+TEST_F(IndexTest, FourProcessesWritingUnderLocks) {
+  Data4* d4 = create("MULTI.DBF");
+  ASSERT_NE(d4, nullptr);
+  std::mt19937 seedRng(5);
+  for (int i = 0; i < 10; ++i) randomStep(d4, seedRng, false);
+  ASSERT_EQ(d4close(d4), 0);
+  std::vector<pid_t> kids;
+  for (int k = 0; k < 4; ++k) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      Code4 c4;
+      c4.logFile = p("child.log");
+      Data4* t = d4open(&c4, p("MULTI.DBF").c_str());
+      if (!t) _exit(2);
+      std::mt19937 rng(100 + k);
+      for (int step = 0; step < 300; ++step) {
+        randomStep(t, rng, true);
+        if (::testing::Test::HasFailure()) _exit(3);
+        if (step % 50 == 0) {  // readers in between: seeks and walks under the shared lock
+          d4tagSelect(t, d4tag(t, "T_CODE"));
+          d4seek(t, "B");
+          d4skip(t, 3);
+          d4tagSelect(t, nullptr);
+        }
+      }
+      d4close(t);
+      _exit(0);
+    }
+    kids.push_back(pid);
+  }
+  for (pid_t pid : kids) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << pid << " status " << status;
+  }
+  d4 = d4open(&cb, p("MULTI.DBF").c_str());
+  ASSERT_NE(d4, nullptr);
+  EXPECT_EQ(d4recCount(d4) > 10 + 4 * 100, true);
+  checkAllTags(d4, "after four writers");
+  ASSERT_EQ(d4close(d4), 0);
+  code4accessMode(&cb, OPEN4DENY_RW);
+  d4 = d4open(&cb, p("MULTI.DBF").c_str());
+  ASSERT_NE(d4, nullptr);
+  ASSERT_EQ(d4reindex(d4), 0);
+  checkAllTags(d4, "re-indexed");
+  d4close(d4);
+  EXPECT_EQ(readFile(p("child.log")), "");
+}
+
+// Seek results: 0 found (a key that begins with the search text), 2 the record after, 3 end of
+// file; a found record that is deleted; descending tags seek in their order; numbers and dates.
+TEST_F(IndexTest, SeekAndSkipResults) {
+  Data4* d4 = create("SEEK.DBF");
+  ASSERT_NE(d4, nullptr);
+  struct In {
+    const char *code, *name, *grp;
+    double qty;
+    const char* day;
+  } rows[] = {{"AB1", "x", "G1", 5, "20240105"}, {"AB2", "y", "G2", -1.5, "20240101"},
+              {"AC", "z", "G2", 7, "20231201"},  {"B", "w", "G3", 5, "20240105"}};
+  for (const In& r : rows) {
+    ASSERT_EQ(d4appendStart(d4, 0), 0);
+    d4blank(d4);
+    f4assign(d4field(d4, "CODE"), r.code);
+    f4assign(d4field(d4, "NAME"), r.name);
+    f4assign(d4field(d4, "GRP"), r.grp);
+    f4assignDouble(d4field(d4, "QTY"), r.qty);
+    f4assign(d4field(d4, "DAY"), r.day);
+    ASSERT_EQ(d4append(d4), 0);
+  }
+  struct Case {
+    const char* tag;
+    const char* key;
+    int result;
+    long rec;  // record current afterwards (0: end of file)
+  } cases[] = {
+      {"T_CODE", "AB", r4success, 1},  {"T_CODE", "AB2", r4success, 2}, {"T_CODE", "AB3", r4after, 3},
+      {"T_CODE", "A", r4success, 1},   {"T_CODE", "C", r4eof, 0},       {"T_CODE", "", r4success, 1},
+      {"T_CODE", "AB1 x       toolong", r4success, 1},
+      // descending GRP+CODE: G3B, G2AC, G2AB2, G1AB1
+      {"T_DESC", "G2", r4success, 3}, {"T_DESC", "G2AB", r4success, 2}, {"T_DESC", "G25", r4after, 1},
+      {"T_DESC", "G0", r4eof, 0},     {"T_DESC", "H", r4after, 4},
+      {"T_DAY", "20240101", r4success, 2}, {"T_DAY", "20240102", r4after, 1}, {"T_DAY", "20250101", r4eof, 0},
+      {"T_QTY", "5", r4success, 1}, {"T_QTY", "6", r4after, 3},
+  };
+  for (const Case& c : cases) {
+    d4tagSelect(d4, d4tag(d4, c.tag));
+    EXPECT_EQ(d4seek(d4, c.key), c.result) << c.tag << " " << c.key;
+    if (c.rec) {
+      EXPECT_EQ(d4recNo(d4), c.rec) << c.tag << " " << c.key;
+    } else {
+      EXPECT_TRUE(d4eof(d4)) << c.tag << " " << c.key;
+    }
+  }
+  d4tagSelect(d4, d4tag(d4, "T_QTY"));
+  EXPECT_EQ(d4seekDouble(d4, -1.5), r4success);
+  EXPECT_EQ(d4recNo(d4), 2);
+  EXPECT_EQ(d4seekDouble(d4, 100), r4eof);
+  d4tagSelect(d4, d4tag(d4, "T_CODE"));
+  EXPECT_EQ(d4seekN(d4, "AB2", 2), r4success);
+  EXPECT_EQ(d4recNo(d4), 1);
+  EXPECT_EQ(d4seekNext(d4, "AB"), r4success);
+  EXPECT_EQ(d4recNo(d4), 2);
+  EXPECT_EQ(d4seekNext(d4, "AB"), r4after);
+  EXPECT_EQ(d4recNo(d4), 3);
+
+  // a deleted record leaves the filtered tags at once and comes back on recall; a tag without
+  // filter still finds it
+  ASSERT_EQ(d4go(d4, 1), 0);
+  d4delete(d4);
+  ASSERT_EQ(d4write(d4, -1), 0);
+  EXPECT_EQ(d4seek(d4, "AB1"), r4after);
+  EXPECT_EQ(d4recNo(d4), 2);
+  d4tagSelect(d4, d4tag(d4, "T_ALL"));
+  EXPECT_EQ(d4seek(d4, "x"), r4success);
+  EXPECT_EQ(d4recNo(d4), 1);
+  EXPECT_TRUE(d4deleted(d4));
+  d4recall(d4);
+  ASSERT_EQ(d4write(d4, -1), 0);
+  d4tagSelect(d4, d4tag(d4, "T_CODE"));
+  EXPECT_EQ(d4seek(d4, "AB1"), r4success);
+
+  // skip off either end, then back; the unique tag holds G2 on record 2, then on 3 when 2 goes
+  EXPECT_EQ(d4top(d4), 0);
+  EXPECT_EQ(d4skip(d4, -1), r4bof);
+  EXPECT_TRUE(d4bof(d4));
+  EXPECT_EQ(d4recNo(d4), 1);
+  EXPECT_EQ(d4bottom(d4), 0);
+  EXPECT_EQ(d4skip(d4, 1), r4eof);
+  EXPECT_TRUE(d4eof(d4));
+  EXPECT_EQ(d4skip(d4, -2), 0);
+  EXPECT_EQ(d4recNo(d4), 3);
+  d4tagSelect(d4, d4tag(d4, "T_UNIQ"));
+  EXPECT_EQ(d4seek(d4, "G2"), r4success);
+  EXPECT_EQ(d4recNo(d4), 2);
+  d4tagSelect(d4, nullptr);
+  ASSERT_EQ(d4go(d4, 2), 0);
+  d4delete(d4);
+  ASSERT_EQ(d4write(d4, -1), 0);
+  d4tagSelect(d4, d4tag(d4, "T_UNIQ"));
+  EXPECT_EQ(d4seek(d4, "G2"), r4success);
+  EXPECT_EQ(d4recNo(d4), 3);
+  // the current record changed under the tag: skip goes on from its new place
+  f4assign(d4field(d4, "GRP"), "G0");
+  EXPECT_EQ(d4skip(d4, 1), 0);
+  EXPECT_EQ(d4recNo(d4), 1);
+
+  // position in tag order
+  d4tagSelect(d4, d4tag(d4, "T_CODE"));
+  EXPECT_EQ(d4positionSet(d4, 0.0), 0);
+  EXPECT_EQ(d4position(d4), 0.0);
+  EXPECT_EQ(d4positionSet(d4, 1.0), 0);
+  EXPECT_EQ(d4recNo(d4), 4);
+  EXPECT_EQ(d4position(d4), 1.0);
+
+  // tag descriptors
+  Index4* i4 = d4index(d4, nullptr);
+  ASSERT_NE(i4, nullptr);
+  TAG4INFO* info = i4tagInfo(i4);
+  EXPECT_STREQ(info[0].name, "T_CODE");
+  EXPECT_STREQ(info[2].expression, "GRP+CODE");
+  EXPECT_EQ(info[2].descending, r4descending);
+  EXPECT_EQ(info[1].unique, r4uniqueContinue);
+  EXPECT_STREQ(info[4].filter, "");
+  EXPECT_EQ(info[7].name, nullptr);
+  u4free(info);
+  EXPECT_EQ(d4numTags(d4), 7);
+  EXPECT_EQ(d4tagDefault(d4), d4tag(d4, "T_CODE"));
+  EXPECT_EQ(d4tagNext(d4, nullptr), d4tag(d4, "t_code"));
+  EXPECT_EQ(d4tagPrev(d4, nullptr), d4tag(d4, "T_UDESC"));
+  d4close(d4);
+  EXPECT_TRUE(std::filesystem::exists(p("SEEK.CDX")));
+}
+
+// Debian's Perl XBase reads the engine's tags and lists the same keys in the same order.
+TEST_F(IndexTest, PerlXBaseListsTheSameKeys) {
+  if (system("command -v index_dump >/dev/null 2>&1") != 0) GTEST_SKIP() << "index_dump missing";
+  Data4* d4 = create("perl.dbf");
+  ASSERT_NE(d4, nullptr);
+  std::mt19937 rng(3);
+  for (int i = 0; i < 3000; ++i) randomStep(d4, rng, false);
+  std::vector<Row> rows = readRows(d4);
+  d4close(d4);
+  for (const TAG4INFO* ti = kTags; ti->name; ++ti) {
+    std::string tag = ti->name;
+    bool num = tag == "T_QTY" || tag == "T_DAY";
+    std::string cmd = "index_dump --type=" + std::string(num ? "num" : "char") + " --tag=" + tag + " " + p("perl.cdx");
+    FILE* f = popen(cmd.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    std::vector<std::pair<std::string, long>> perl;
+    char line[512];
+    while (fgets(line, sizeof line, f)) {
+      std::string s(line);
+      while (!s.empty() && (s.back() == '\n')) s.pop_back();
+      size_t sp = s.rfind(' ');
+      ASSERT_NE(sp, std::string::npos) << s;
+      perl.push_back({s.substr(0, sp), std::stol(s.substr(sp + 1))});
+    }
+    ASSERT_EQ(pclose(f), 0) << cmd;
+    auto want = expected(rows, *ti);
+    // a descending tag is stored ascending and read backwards
+    if (ti->descending) std::reverse(want.begin(), want.end());
+    ASSERT_EQ(perl.size(), want.size()) << tag;
+    for (size_t i = 0; i < want.size(); ++i) {
+      std::string k = want[i].first;
+      if (num) {
+        double v = xb_cdx::decodeDouble(reinterpret_cast<const uint8_t*>(k.data()));
+        ASSERT_DOUBLE_EQ(std::stod(perl[i].first), v) << tag << " at " << i;
+      } else {
+        while (!k.empty() && k.back() == ' ') k.pop_back();
+        ASSERT_EQ(perl[i].first, k) << tag << " at " << i;
+      }
+      ASSERT_EQ(perl[i].second, want[i].second) << tag << " at " << i;
+    }
+  }
+}
+
+// A single-tag .IDX: create, open, close and re-index; the production index lives on beside it.
+TEST_F(IndexTest, SingleTagIdxFiles) {
+  code4accessMode(&cb, OPEN4DENY_RW);
+  Data4* d4 = create("IDXT.DBF");
+  ASSERT_NE(d4, nullptr);
+  std::mt19937 rng(9);
+  for (int i = 0; i < 400; ++i) randomStep(d4, rng, false);
+  const TAG4INFO one[] = {{"TEST", "NAME+CODE", kNotDeleted, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+  Index4* i4 = i4create(d4, "TEST.IDX", one);
+  ASSERT_NE(i4, nullptr) << log();
+  EXPECT_TRUE(std::filesystem::exists(p("TEST.IDX")));
+  auto keysOf = [&](Tag4* t) {
+    std::vector<long> recs;
+    for (auto& e : walk(d4, t)) recs.push_back(e.second);
+    return recs;
+  };
+  std::vector<Row> rows = readRows(d4);
+  std::vector<long> want;
+  {
+    std::vector<std::pair<std::string, long>> e;
+    for (const Row& r : rows)
+      if (!r.deleted) e.push_back({r.name + r.code, r.rec});
+    std::stable_sort(e.begin(), e.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (auto& x : e) want.push_back(x.second);
+  }
+  EXPECT_EQ(keysOf(i4tag(i4, "TEST")), want);
+  for (int i = 0; i < 200; ++i) randomStep(d4, rng, false);  // both files kept right
+  ASSERT_EQ(i4close(i4), 0);
+  d4tagSelect(d4, nullptr);
+  i4 = i4open(d4, p("test.idx").c_str());
+  ASSERT_NE(i4, nullptr) << log();
+  EXPECT_EQ(d4numTags(d4), 8);
+  ASSERT_EQ(i4reindex(i4), 0);
+  Tag4* t = i4tag(i4, "TEST");
+  ASSERT_NE(t, nullptr);
+  EXPECT_STREQ(t4exprSource(t), "NAME+CODE");
+  rows = readRows(d4);
+  want.clear();
+  {
+    std::vector<std::pair<std::string, long>> e;
+    for (const Row& r : rows)
+      if (!r.deleted) e.push_back({r.name + r.code, r.rec});
+    std::stable_sort(e.begin(), e.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (auto& x : e) want.push_back(x.second);
+  }
+  EXPECT_EQ(keysOf(t), want);
+  checkAllTags(d4, "with an .IDX open");
+  d4close(d4);
+  EXPECT_EQ(log(), "");
+}
+
+// A damaged .CDX gives an error result and a line in the error file, never a crash or an
+// endless loop; re-index rebuilds it from the table.
+TEST_F(IndexTest, DamagedFilesAreReportedAndRebuilt) {
+  Data4* d4 = create("DMG.DBF");
+  ASSERT_NE(d4, nullptr);
+  std::mt19937 rng(21);
+  for (int i = 0; i < 3000; ++i) randomStep(d4, rng, false);
+  d4close(d4);
+  const std::string good = readFile(p("DMG.CDX"));
+  // header offset of tag T_CODE from the directory (a single leaf for seven tags)
+  auto tagHeader = [&](const std::string& f, const char* name) -> uint32_t {
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(f.data());
+    uint32_t root = xb_cdx::getLE32(b);
+    xb_cdx::Node n;
+    const char* why;
+    if (!xb_cdx::decodeNode(b + root, 10, ' ', &n, &why)) return 0;
+    for (unsigned i = 0; i < n.n(); ++i)
+      if (std::string(reinterpret_cast<const char*>(n.key(i)), 10).rfind(name, 0) == 0) return n.recs[i];
+    return 0;
+  };
+  uint32_t h = tagHeader(good, "T_CODE ");
+  ASSERT_NE(h, 0u);
+  uint32_t root = xb_cdx::getLE32(reinterpret_cast<const uint8_t*>(good.data()) + h);
+  struct Damage {
+    const char* what;
+    bool openFails;
+    std::function<void(std::string&)> apply;
+  } damages[] = {
+      {"root beyond the file", false, [&](std::string& f) { xb_cdx::putLE32(reinterpret_cast<uint8_t*>(f.data()) + h, 0x7FFFFE00); }},
+      {"child looping to the root", false,
+       [&](std::string& f) { xb_cdx::putBE32(reinterpret_cast<uint8_t*>(f.data()) + root + 12 + 12 + 4, root); }},
+      {"key count beyond the page", false, [&](std::string& f) { xb_cdx::putLE16(reinterpret_cast<uint8_t*>(f.data()) + root + 2, 999); }},
+      {"wrong key length", false, [&](std::string& f) { xb_cdx::putLE16(reinterpret_cast<uint8_t*>(f.data()) + h + 12, 9); }},
+      {"tag directory that does not parse", true,
+       [&](std::string& f) {
+         uint32_t dir = xb_cdx::getLE32(reinterpret_cast<const uint8_t*>(f.data()));
+         xb_cdx::putLE16(reinterpret_cast<uint8_t*>(f.data()) + dir, 77);
+       }},
+  };
+  for (const Damage& d : damages) {
+    std::string bad = good;
+    d.apply(bad);
+    writeFile(p("DMG.CDX"), bad);
+    writeFile(cb.logFile, "");
+    code4accessMode(&cb, OPEN4DENY_RW);
+    d4 = d4open(&cb, p("DMG.DBF").c_str());
+    if (d.openFails) {
+      EXPECT_EQ(d4, nullptr) << d.what;
+      EXPECT_NE(log().find("directory"), std::string::npos) << d.what << ": " << log();
+      if (d4) d4close(d4);
+      continue;
+    }
+    ASSERT_NE(d4, nullptr) << d.what << ": " << log();
+    Tag4* t = d4tag(d4, "T_CODE");
+    d4tagSelect(d4, t);
+    int seek = d4seek(d4, "B");
+    int top = d4top(d4);
+    int skips = 0;
+    for (int rc = top; rc == 0 && !d4eof(d4) && skips < 100000; rc = d4skip(d4, 1)) ++skips;
+    EXPECT_TRUE(seek < 0 || top < 0 || skips < 3000) << d.what;
+    EXPECT_NE(log().find("damaged"), std::string::npos) << d.what << ": " << log();
+    ASSERT_EQ(d4reindex(d4), 0) << d.what << ": " << log();
+    checkAllTags(d4, d.what);
+    d4close(d4);
+  }
+}
