@@ -48,8 +48,8 @@ class ButtonBox : public Window {
       onCancel();
       return true;
     }
-    if (k.is(KeyCode::Left) || k.is(KeyCode::Right)) {
-      if (dynamic_cast<Button*>(focus())) focusNext(k.is(KeyCode::Left));
+    if (k.is(KeyCode::Left) || k.is(KeyCode::Right) || k.is(KeyCode::Up) || k.is(KeyCode::Down)) {
+      if (dynamic_cast<Button*>(focus())) focusNext(k.is(KeyCode::Left) || k.is(KeyCode::Up));
       return dynamic_cast<Button*>(focus()) != nullptr;
     }
     if (k.isChar() && k.text.size() == 1 && dynamic_cast<Button*>(focus())) {

@@ -3,7 +3,7 @@
 // while it is up and gets its input back when it closes.
 //
 // Every answer has a key: Enter takes the focused (at first the default) button, Esc cancels,
-// Left/Right/Tab move between the buttons, and Y / N / R / O / C answer Yes / No / Retry / OK /
+// the arrows and Tab move between the buttons, and Y / N / R / O / C answer Yes / No / Retry / OK /
 // Cancel where such a button is present.
 #pragma once
 

@@ -51,11 +51,7 @@ std::optional<Key> Headless::read(int timeoutMs) {
     script_.pop_front();
     return k;
   }
-  if (timeoutMs < 0) {
-    closed_ = true;  // the script is over and nothing else could happen
-    return std::nullopt;
-  }
-  now_ += timeoutMs;
+  closed_ = true;  // the script is over: the input has ended
   return std::nullopt;
 }
 

@@ -1,6 +1,6 @@
 // A terminal in memory for unit tests: a fixed-size screen that keeps what was last shown, and a
 // script of keys, pauses and resizes. Time is virtual: waiting advances the clock at once, so
-// timers and the lone-Esc wait are tested without sleeping. The input ends when the script does.
+// timers are tested without sleeping. The input ends when the script does.
 #pragma once
 
 #include <deque>

@@ -70,7 +70,7 @@ class Canvas {
   // A code-page text at (row, col). width < 0: the whole text; else cut on a character boundary
   // (a character that would be split is left out) and padded with blanks to width columns.
   // Returns the columns used.
-  int text(int row, int col, std::string_view cpText, Attr a, int width = -1);
+  int text(int row, int col, std::string_view cpText, Attr a = {}, int width = -1);
   // A UTF-8 text of single-column glyphs (the toolkit's own marks and lines).
   void glyphs(int row, int col, std::string_view utf8, Attr a);
   void fill(int row, int col, int rows, int cols, Attr a, std::string_view utf8 = " ");
