@@ -60,9 +60,7 @@ class Check {
 
  private:
   // The data file is created exclusively (the engine's safety refuses a file that exists under
-  // any case of its name, so a file a share hid for a moment is never overwritten); the index is
-  // then written over an old index file of the table, which is safe while the new table is held
-  // exclusively.
+  // any case of its name, so a file a share hid for a moment is never overwritten).
   int create(const std::string& dbf) {
     ctx_->w4clear();
     ctx_->w4(makeText(def_, "資料檔  ", ".DBF").c_str());
@@ -71,6 +69,10 @@ class Check {
     data_ = d4create(cb_, dbf.c_str(), def_.fields, nullptr);
     code4safety(cb_, oldSafety);
     if (data_ == nullptr) return -1;
+    // An old index file of the table's name, in whatever case, goes first, so that the new
+    // table's index carries the table's own name; the new table is held exclusively meanwhile.
+    const std::string old = xb_os::findCaseless(std::string(def_.name) + ".CDX");
+    if (!old.empty() && xb_os::current().remove(old) < 0) return -1;
     if (buildIndex() != 0) return -1;
     ctx_->w4clear();
     return 0;
@@ -100,6 +102,8 @@ class Check {
     return net_use1(cb_, data_, tag, def_.name, def_.source, line) == 0 ? 0 : (data_ = nullptr, -1);
   }
 
+  // The engine has no read-buffering switch for an exclusive open: the open needs no further
+  // setting.
   int openForCaller() {
     code4accessMode(cb_, OPEN4DENY_WRITE);
     if (open(__LINE__) != 0) return -1;

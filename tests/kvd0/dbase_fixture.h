@@ -129,3 +129,16 @@ inline std::string runCommand(const std::string& cmd) {
   pclose(p);
   return out;
 }
+
+// Runs a script with an interpreter (from a file in the working folder) and gives its output,
+// its errors included.
+inline std::string runScript(const char* interpreter, const char* script) {
+  const char* file = "reader.script";
+  FILE* f = std::fopen(file, "w");
+  if (f == nullptr) return "";
+  std::fputs(script, f);
+  std::fclose(f);
+  std::string out = runCommand(std::string(interpreter) + " " + file + " 2>&1");
+  std::remove(file);
+  return out;
+}

@@ -2,6 +2,8 @@
 // engine and two independent xBase readers (Python dbfread, Perl XBase) see them; and the paths
 // of the mechanism that matter with several users: an old index beside a missing table, a
 // missing index while another process has the table, the parameter record "01", mode 1.
+#include <strings.h>
+
 #include <algorithm>
 #include <map>
 #include <sstream>
@@ -18,11 +20,18 @@ struct FieldSpec {
   char type;
   unsigned len, dec;
   bool operator==(const FieldSpec&) const = default;
+  friend void PrintTo(const FieldSpec& f, std::ostream* os) {
+    *os << f.name << " " << f.type << f.len << "." << f.dec;
+  }
 };
 struct TagSpec {
   std::string name, key, filter;
   bool unique, descending;
   bool operator==(const TagSpec&) const = default;
+  friend void PrintTo(const TagSpec& t, std::ostream* os) {
+    *os << t.name << "=" << t.key << " FOR " << t.filter << (t.unique ? " u" : "")
+        << (t.descending ? " d" : "");
+  }
 };
 
 std::string trim(std::string s) {
@@ -95,7 +104,7 @@ std::map<std::string, std::vector<FieldSpec>> dbfreadFields() {
       "    for f in t.fields:\n"
       "        print(os.path.splitext(p)[0], f.name, f.type, f.length, f.decimal_count)\n";
   std::map<std::string, std::vector<FieldSpec>> out;
-  std::stringstream in(runCommand("/usr/bin/python3 -c \"" + std::string(script) + "\""));
+  std::stringstream in(runScript("/usr/bin/python3", script));
   std::string table, name, type;
   unsigned len, dec;
   while (in >> table >> name >> type >> len >> dec) out[table].push_back({name, type[0], len, dec});
@@ -117,7 +126,7 @@ std::map<std::string, std::vector<TagSpec>> perlTags() {
       "  }"
       "}";
   std::map<std::string, std::vector<TagSpec>> out;
-  std::stringstream in(runCommand("perl -e '" + std::string(script) + "' 2>&1"));
+  std::stringstream in(runScript("perl", script));
   for (std::string line; std::getline(in, line);) {
     std::vector<std::string> p = split(line, '|');
     if (p.size() != 6) {
@@ -195,19 +204,29 @@ TEST_F(Definitions, UnboundContextFails) {
   EXPECT_FALSE(exists("ADJ_MAST.DBF"));
 }
 
-// The data file missing while an old index of the table's name lies there: the table is made
-// and the old index is replaced by one with all the table's tags.
+// The data file missing while an old index of the table's name lies there (in any case of its
+// letters): the table is made and the old index is replaced by one with all the table's tags.
 TEST_F(Definitions, OldIndexBesideMissingTableIsReplaced) {
-  ASSERT_EQ(chk_adj(0, &ctx), 0);  // an index of another table, under MIO_MAST's name
-  std::filesystem::rename("ADJ_MAST.CDX", "MIO_MAST.CDX");
-  std::filesystem::remove("ADJ_MAST.DBF");
-  ASSERT_EQ(chk_mio(0, &ctx), 0);
-  Data4* d = d4open(&cb, "MIO_MAST");
-  ASSERT_NE(d, nullptr);
-  EXPECT_EQ(d4numTags(d), 17);
-  EXPECT_EQ(engineTags(d), parseTags(kTableExpect[11].tags));
-  d4close(d);
-  EXPECT_EQ(perlTags()["MIO_MAST"].size(), 17u);
+  for (const char* old : {"MIO_MAST.CDX", "mio_mast.cdx"}) {
+    SCOPED_TRACE(old);
+    ASSERT_EQ(chk_adj(0, &ctx), 0);  // an index of another table, under MIO_MAST's name
+    std::filesystem::rename("ADJ_MAST.CDX", old);
+    std::filesystem::remove("ADJ_MAST.DBF");
+    ASSERT_EQ(chk_mio(0, &ctx), 0);
+    EXPECT_TRUE(exists("MIO_MAST.DBF"));
+    EXPECT_TRUE(exists("MIO_MAST.CDX"));
+    int indexes = 0;
+    for (const auto& f : std::filesystem::directory_iterator("."))
+      indexes += strcasecmp(f.path().filename().c_str(), "MIO_MAST.CDX") == 0;
+    EXPECT_EQ(indexes, 1);
+    Data4* d = d4open(&cb, "MIO_MAST");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(engineTags(d), parseTags(kTableExpect[11].tags));
+    d4close(d);
+    EXPECT_EQ(perlTags()["MIO_MAST"].size(), 17u);
+    std::filesystem::remove("MIO_MAST.DBF");
+    std::filesystem::remove("MIO_MAST.CDX");
+  }
 }
 
 // A table found under another case of its name is the table: it is not made anew.
@@ -265,7 +284,7 @@ std::map<std::string, std::string> sysRecords(int* count) {
       "print(len(t))\n"
       "for r in t:\n"
       "    for k, v in r.items(): print(k + '=' + v)\n";
-  std::stringstream in(runCommand("/usr/bin/python3 -c \"" + std::string(script) + "\""));
+  std::stringstream in(runScript("/usr/bin/python3", script));
   std::map<std::string, std::string> out;
   in >> *count;
   std::string line;
