@@ -78,31 +78,39 @@ int GetNo00::process() {
   return result;
 }
 
-int GetNo00::counterPath() {
-  seq_no = 0;
+Data4* GetNo00::counterTable() {
   select2("AUT_MAST", kSrc, __LINE__);
   order("AUT_MAST");
-  Data4* aut = cur_data;
-  CounterLock lock(*this, aut);
+  return cur_data;
+}
+
+int GetNo00::findCounter(const CounterLock& lock) {
   if (!lock.held) {
     lock_refused = true;
     return -1;
   }
+  Data4* aut = cur_data;
   const std::string key = counterKey();
-  if (seek2(key.c_str(), kSrc, __LINE__) == 0) {
-    seq_no = f4int(d4field(aut, "SEQ_NO"));
-    if (seq_no >= kMaxPerDay) {
-      lock.release();
-      showLimit();
-      return -1;
-    }
-  } else {
-    if (add_rec2(kSrc, __LINE__) != 0) {
-      lock_refused = true;
-      return -1;
-    }
-    f4assign(d4field(aut, "AUT_NO"), key.substr(0, 3).c_str());
-    f4assign(d4field(aut, "AUT_DAY"), aut_day);
+  if (seek2(key.c_str(), kSrc, __LINE__) == 0) return 1;
+  if (add_rec2(kSrc, __LINE__) != 0) {
+    lock_refused = true;
+    return -1;
+  }
+  f4assign(d4field(aut, "AUT_NO"), key.substr(0, 3).c_str());
+  f4assign(d4field(aut, "AUT_DAY"), aut_day);
+  f4assignInt(d4field(aut, "SEQ_NO"), 0);
+  return 0;
+}
+
+int GetNo00::counterPath() {
+  Data4* aut = counterTable();
+  CounterLock lock(*this, aut);
+  if (findCounter(lock) < 0) return -1;
+  seq_no = f4int(d4field(aut, "SEQ_NO"));
+  if (seq_no >= kMaxPerDay) {
+    lock.release();
+    showLimit();
+    return -1;
   }
   ++seq_no;
   f4assignInt(d4field(aut, "SEQ_NO"), seq_no);
@@ -143,27 +151,14 @@ void GetNo00::chkSEQ() {
   lock_refused = false;
   if (std::strlen(mio_no) == 8) {
     const int typed = seqValue(mio_no + 5, 3);
-    select2("AUT_MAST", kSrc, __LINE__);
-    order("AUT_MAST");
-    Data4* aut = cur_data;
+    Data4* aut = counterTable();
     CounterLock lock(*this, aut);
-    if (!lock.held) {
-      lock_refused = true;
-    } else {
-      const std::string key = counterKey();
-      if (seek2(key.c_str(), kSrc, __LINE__) == 0) {
-        seq_no = f4int(d4field(aut, "SEQ_NO"));
-        if (typed > seq_no) {
-          seq_no = typed;
-          f4assignInt(d4field(aut, "SEQ_NO"), typed);
-        }
-      } else if (add_rec2(kSrc, __LINE__) == 0) {
-        f4assign(d4field(aut, "AUT_NO"), key.substr(0, 3).c_str());
-        f4assign(d4field(aut, "AUT_DAY"), aut_day);
-        f4assignInt(d4field(aut, "SEQ_NO"), typed);
+    const int found = findCounter(lock);
+    if (found >= 0) {
+      seq_no = f4int(d4field(aut, "SEQ_NO"));
+      if (found == 0 || typed > seq_no) {  // a new counter takes the typed value, whatever it is
         seq_no = typed;
-      } else {
-        lock_refused = true;
+        f4assignInt(d4field(aut, "SEQ_NO"), typed);
       }
     }
   }
@@ -172,8 +167,7 @@ void GetNo00::chkSEQ() {
 
 int GetNo00::getSeqN() {
   saveData();
-  select2("AUT_MAST", kSrc, __LINE__);
-  order("AUT_MAST");
+  counterTable();
   const std::string key = counterKey();
   seq_no = seek2(key.c_str(), kSrc, __LINE__) == 0 ? f4int(d4field(cur_data, "SEQ_NO")) : 0;
   restoreData(1);

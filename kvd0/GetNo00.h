@@ -49,6 +49,9 @@ class GetNo00 : public CodGeni {
 
  private:
   struct CounterLock;
+  Data4* counterTable();  // AUT_MAST current with its tag
+  // The day's counter current under the lock: 1 found, 0 appended (SEQ_NO 0), -1 refused.
+  int findCounter(const CounterLock& lock);
   int counterPath();
   int tablePath();
   std::string counterKey() const;

@@ -132,12 +132,36 @@ void GetThs::totals() {
   off_sum = mst_sum - had_sum - yet_sum + ovr_sum;
 }
 
+long GetThs::rows(bool write) {
+  const Side& s = side();
+  select2(s.table, kSrc, __LINE__);
+  order(s.tag);
+  Data4* d = cur_data;
+  Field4* number = d4field(d, s.number);
+  const std::pair<const char*, Amount> written[] = {
+      {"LAS_YET", las_yet}, {"LAS_OVR", las_ovr}, {"THS_SAL", ths_sal}, {"TOT_SAL", tot_sal},
+      {"THS_TAX", ths_tax}, {"TOT_TAX", tot_tax}, {"MST_SUM", mst_sum}, {"OFF_SUM", off_sum},
+      {"ELS_TAX", els_tax}};
+  const char* settled = off_sum.isZero() ? "1" : "";
+  for (int r = seek2(inc_no, kSrc, __LINE__); r == 0 && !d4eof(d) && fieldIs(number, inc_no);
+       skip2(1, kSrc, __LINE__)) {
+    if (write) {
+      for (const auto& [field, value] : written) writeAmount(d4field(d, field), value);
+      f4assign(d4field(d, "END_C"), settled);
+      continue;
+    }
+    for (const auto& [field, value] : written)
+      if (readAmount(d4field(d, field)) != value) return d4recNo(d);
+    if (!fieldIs(d4field(d, "END_C"), settled)) return d4recNo(d);
+  }
+  return 0;
+}
+
 int GetThs::repVar() {
   saveData();
   totals();
   const Side& s = side();
   select2(s.table, kSrc, __LINE__);
-  order(s.tag);
   Data4* d = cur_data;
   int result = 0;
   // The rows are read-modified-written under the table's whole-table lock, unless this instance
@@ -146,20 +170,7 @@ int GetThs::repVar() {
   if (mine && fil_lock2(kSrc, __LINE__) != 0) {
     result = -1;
   } else {
-    Field4* number = d4field(d, s.number);
-    for (int r = seek2(inc_no, kSrc, __LINE__); r == 0 && !d4eof(d) && fieldIs(number, inc_no);
-         skip2(1, kSrc, __LINE__)) {
-      writeAmount(d4field(d, "LAS_YET"), las_yet);
-      writeAmount(d4field(d, "LAS_OVR"), las_ovr);
-      writeAmount(d4field(d, "THS_SAL"), ths_sal);
-      writeAmount(d4field(d, "TOT_SAL"), tot_sal);
-      writeAmount(d4field(d, "THS_TAX"), ths_tax);
-      writeAmount(d4field(d, "TOT_TAX"), tot_tax);
-      writeAmount(d4field(d, "MST_SUM"), mst_sum);
-      writeAmount(d4field(d, "OFF_SUM"), off_sum);
-      writeAmount(d4field(d, "ELS_TAX"), els_tax);
-      f4assign(d4field(d, "END_C"), off_sum.isZero() ? "1" : " ");
-    }
+    rows(true);
     d4flush(d);
     if (mine) d4unlock(d);
   }
@@ -170,23 +181,7 @@ int GetThs::repVar() {
 long GetThs::valid() {
   saveData();
   totals();
-  const Side& s = side();
-  select2(s.table, kSrc, __LINE__);
-  order(s.tag);
-  Data4* d = cur_data;
-  long bad = 0;
-  Field4* number = d4field(d, s.number);
-  const std::pair<const char*, Amount> expect[] = {
-      {"LAS_YET", las_yet}, {"LAS_OVR", las_ovr}, {"THS_SAL", ths_sal}, {"TOT_SAL", tot_sal},
-      {"THS_TAX", ths_tax}, {"TOT_TAX", tot_tax}, {"MST_SUM", mst_sum}, {"OFF_SUM", off_sum},
-      {"ELS_TAX", els_tax}, {"LAS_TAX", las_tax}, {"HAD_SUM", had_sum}, {"YET_SUM", yet_sum},
-      {"OVR_SUM", ovr_sum}};
-  for (int r = seek2(inc_no, kSrc, __LINE__); bad == 0 && r == 0 && !d4eof(d) && fieldIs(number, inc_no);
-       skip2(1, kSrc, __LINE__)) {
-    for (const auto& [field, value] : expect)
-      if (readAmount(d4field(d, field)) != value) bad = d4recNo(d);
-    if (!fieldIs(d4field(d, "END_C"), off_sum.isZero() ? "1" : "")) bad = d4recNo(d);
-  }
+  const long bad = rows(false);
   restoreData(1);
   return bad;
 }

@@ -43,9 +43,9 @@ class GetThs : public CodGeni {
   double getThsBak() const { return ths_bak.toDouble(); }
   double getThsTax() const { return ths_tax.toDouble(); }
 
-  // Check: every row of the statement carries the totals of its slips and its first row's
-  // carried and settled amounts (run after process and getMem). 0 when all rows agree, else the
-  // record number of the first row that does not.
+  // Check: every row of the statement carries the totals of its slips and of its first row's
+  // carried and settled amounts (run after process and getMem, and setLasYet / setLasOvr when
+  // used). 0 when all rows agree, else the record number of the first row that does not.
   long valid();
 
   struct Side;  // the tables and kinds of one side
@@ -54,6 +54,9 @@ class GetThs : public CodGeni {
   const Side& side() const;
   void sumSlips(const char* kind, const char* headers, int sign);
   void totals();
+  // Every row of the statement: write the totals (write), or compare them; the first row that
+  // disagrees, or 0.
+  long rows(bool write);
 
   char io_c[2];
   char god_kind[3];

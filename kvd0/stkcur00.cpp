@@ -14,7 +14,8 @@ const char kSrc[] = "Kvd\\stkcur00";
 StkCurStat00::StkCurStat00() {
   copyPadded(mat_no, "", 18);
   mio_day[0] = 0;
-  unit[0] = unit1[0] = 0;
+  copyPadded(unit, "", 4);
+  copyPadded(unit1, "", 4);
 }
 
 void StkCurStat00::assignMatNo(const char* matNo1) { copyPadded(mat_no, matNo1, 18); }
@@ -40,8 +41,9 @@ void StkCurStat00::process() {
   order("MAT_MAST");
   Data4* mat = cur_data;
   const bool known = seek2(mat_no, kSrc, __LINE__) == 0;
-  copyCut(unit, known ? f4str(d4field(mat, "UNIT")) : "", 4);
-  copyCut(unit1, known ? f4str(d4field(mat, "UNIT1")) : "", 4);
+  // As stored (4 characters); a missing product reads as a blank record.
+  copyPadded(unit, known ? f4str(d4field(mat, "UNIT")) : "", 4);
+  copyPadded(unit1, known ? f4str(d4field(mat, "UNIT1")) : "", 4);
   const Amount productFactor = known ? readAmount(d4field(mat, "TRA_AMOU")) : Amount();
   if (!productFactor.isZero()) factor = productFactor;
 
