@@ -71,6 +71,13 @@ int shapeStr(Expr& e, Node& n, int* errPos) {
   return 0;
 }
 
+// a number read from a text shows two decimals, as xBase does by default
+int shapeVal(Expr&, Node& n, int*) {
+  n.len = 10;
+  n.dec = 2;
+  return 0;
+}
+
 int clampLen(int v, int max) { return v < 0 ? 0 : v > max ? max : v; }
 
 int shapeLeftRight(Expr& e, Node& n, int*) {
@@ -307,7 +314,7 @@ const FuncRow kFunctions[] = {
     {"SUBSTR", 3, "CNN", 'C', fnSubstr, shapeSubstr},
     {"TRIM", 1, "C", 'C', fnTrim<false, true>, shapeSameLen},
     {"UPPER", 1, "C", 'C', fnCase<true>, shapeSameLen},
-    {"VAL", 1, "C", 'N', fnVal, nullptr},
+    {"VAL", 1, "C", 'N', fnVal, shapeVal},
     {"YEAR", 1, "D", 'N', fnDatePart<0>, nullptr},
 };
 

@@ -287,6 +287,25 @@ TEST_F(ExprTest, CasesGiveTheirTypeLengthAndValue) {
   EXPECT_EQ(error4code(&cb), 0);
 }
 
+// Numbers as text (what a report or a saved expression value shows): the field's own width and
+// decimals, or those of the parts of the expression.
+TEST_F(ExprTest, NumbersShowInTheirDisplayWidth) {
+  struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {{"AMT", "     12.50"}, {"QTY", "     3"}, {"AMT+QTY", "     15.50"}, {"VAL('7.125')", "      7.13"},
+               {"RECNO()", "         2"}, {"-QTY", "    -3"}, {"QTY*400000", "******"}};
+  d4blank(d4);
+  assignRecord(d4, "AMT=12.5|QTY=3");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Expr4* e = expr4parse(d4, c.text);
+    ASSERT_NE(e, nullptr);
+    EXPECT_STREQ(expr4str(e), c.shown);
+    expr4free(e);
+  }
+}
+
 TEST_F(ExprTest, DeletedAndTodayFollowTheRecordAndTheClock) {
   Expr4* del = expr4parse(d4, "DELETED()");
   Expr4* live = expr4parse(d4, ".NOT. DELETED()");
