@@ -160,9 +160,10 @@ short Tty::pairOf(const Attr& a) {
   if (pair >= COLOR_PAIRS) return 0;
   static const short map[] = {COLOR_BLACK, COLOR_RED,     COLOR_GREEN, COLOR_YELLOW,
                               COLOR_BLUE,  COLOR_MAGENTA, COLOR_CYAN,  COLOR_WHITE};
-  short f, b;
-  if (pair_content(short(pair), &f, &b) != OK || f != map[a.fg & 7] || b != map[a.bg & 7])
+  if (!pairMade_[std::size_t(pair)]) {
     init_pair(short(pair), map[a.fg & 7], map[a.bg & 7]);
+    pairMade_[std::size_t(pair)] = true;
+  }
   return short(pair);
 }
 

@@ -4,6 +4,7 @@
 // SIGWINCH into a Resize key. Waiting for input blocks in poll, so an idle program uses no CPU.
 #pragma once
 
+#include <bitset>
 #include <cstdio>
 #include <string>
 
@@ -41,6 +42,7 @@ class Tty : public Terminal {
   int cols_ = 80, rows_ = 24;
   bool closed_ = false;
   bool colours_ = false;
+  std::bitset<65> pairMade_;  // colour pairs 1 + fg * 8 + bg already set up
   Screen shown_;
   bool full_ = true;  // the next present redraws every cell
   InputParser parser_;
