@@ -287,6 +287,7 @@ IoResult loadInstallSettings(const std::string& path, InstallSettings& out) {
   out.ftpTls = ini.getInt(kInstall, "ftp_tls", 1) != 0;
   out.engineFtpPassword = s("engine_ftp_password");
   out.updaterSha256 = s("updater_sha256");
+  out.codePage = ini.getInt(kInstall, "code_page", 950);
   return {};
 }
 
@@ -305,6 +306,7 @@ IoResult saveInstallSettings(const std::string& path, const InstallSettings& in)
   ini.set(kInstall, "ftp_tls", in.ftpTls ? "1" : "0");
   ini.set(kInstall, "engine_ftp_password", in.engineFtpPassword);
   ini.set(kInstall, "updater_sha256", in.updaterSha256);
+  ini.set(kInstall, "code_page", std::to_string(in.codePage));
   return saveIni(path, ini, 0600);
 }
 

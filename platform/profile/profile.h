@@ -67,7 +67,8 @@ IoResult writeProfileString(std::string_view program, std::string_view section,
 // Installation settings: section "install" of an INI file of mode 0600 owned by the user who
 // runs the program. Keys: cus_str, trace_str, super_pass (hashPassword form, never the password),
 // server_host, restore_host, web_host, ftp_user, ftp_password, ftp_tls (1, the default: FTP over
-// TLS; 0 only for a server that cannot speak TLS), engine_ftp_password, updater_sha256.
+// TLS; 0 only for a server that cannot speak TLS), engine_ftp_password, updater_sha256,
+// code_page (950, the default, or 936: give it to cp::setActive at start-up).
 struct InstallSettings {
   std::string cusStr;       // the firm name
   std::string traceStr;     // the installation code
@@ -80,6 +81,7 @@ struct InstallSettings {
   bool ftpTls = true;
   std::string engineFtpPassword;
   std::string updaterSha256;  // checksum a downloaded updater must match
+  int codePage = 950;
 };
 
 // configDir()/<program>.install.ini

@@ -141,6 +141,7 @@ TEST(Profile, InstallationSettingsOnlyForTheirOwnerToRead) {
   in.ftpUser = "user1";
   in.ftpPassword = "pw";
   in.ftpTls = false;
+  in.codePage = 936;
   ASSERT_TRUE(prof::saveInstallSettings(path, in).ok);
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
@@ -154,6 +155,7 @@ TEST(Profile, InstallationSettingsOnlyForTheirOwnerToRead) {
   EXPECT_EQ(out.restoreHost, in.restoreHost);
   EXPECT_EQ(out.ftpUser, "user1");
   EXPECT_FALSE(out.ftpTls);
+  EXPECT_EQ(out.codePage, 936);
   EXPECT_TRUE(prof::checkPassword(out.superPass, "secret"));
 
   // Wider modes are refused, and nothing is taken from the file.
@@ -177,7 +179,7 @@ TEST(Profile, InstallationSettingsOnlyForTheirOwnerToRead) {
   EXPECT_TRUE(none.missing);
 }
 
-TEST(Profile, InstallationSettingsDefaultToTls) {
+TEST(Profile, InstallationSettingsDefaultToTlsAndBig5) {
   TempDir dir;
   std::string path = dir.path + "/i.ini";
   {
@@ -189,6 +191,7 @@ TEST(Profile, InstallationSettingsDefaultToTls) {
   ASSERT_TRUE(prof::loadInstallSettings(path, out).ok);
   EXPECT_EQ(out.cusStr, "Firm");
   EXPECT_TRUE(out.ftpTls);
+  EXPECT_EQ(out.codePage, 950);
 }
 
 TEST(Profile, PasswordHashIsSaltedAndChecked) {
