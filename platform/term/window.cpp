@@ -174,6 +174,14 @@ void Window::draw(Screen& s, bool top) {
     gridCol_ = c0 + 1;
     keyBarRow_ = -1;
     grid = full.sub(gridRow_, gridCol_, rows_, cols_);
+    // A pop-up with commands shows them in the key bar in place of the window below it.
+    bool keyed = false;
+    for (const Command& c : commands_.all()) keyed = keyed || (c.enabled && c.inKeyBar);
+    if (keyed && H >= 2) {
+      keyBarRow_ = H - 2;
+      Canvas kb = full.sub(H - 2, 0, 1, W);
+      keySpots_ = commands_.drawKeyBar(kb);
+    }
   }
   paint(grid);
   for (const Control* c : controls_) {

@@ -1,7 +1,8 @@
 // A window: a grid of cells with its controls in focus order, its command table, menu bar and
 // status bar. A frame window fills the screen: the menu bar on the first row, its grid centred
 // below it, the key bar and the status bar on the last two rows. A pop-up is a boxed grid in the
-// middle of the screen (message boxes, pick lists, answer boxes).
+// middle of the screen (message boxes, pick lists, answer boxes); when it has commands, the key
+// bar shows them in place of the window's below.
 //
 // The App runs windows as a stack (App::runModal); only the top window is enabled and takes
 // input. A key goes, in this order, to: the open menu; preKey; the focused control; Tab and

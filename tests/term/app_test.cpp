@@ -239,6 +239,26 @@ TEST(App, TheKeyBarShowsTheAlternativeKeyAndBothKeysRunTheCommand) {
   EXPECT_NE(term.screen().rowText(22).find("F12選取"), std::string::npos);
 }
 
+TEST(App, APopUpShowsItsOwnCommandsInTheKeyBar) {
+  Headless term(80, 24);
+  App app(term);
+  Probe w, list(30, 8, Window::Kind::Popup);
+  w.commands().add(1, fkey(2), cp::tr("主視窗"));
+  list.commands().add(2, key(KeyCode::PgUp), cp::tr("上頁"));
+  list.commands().add(3, key(KeyCode::PgDn), cp::tr("下頁"));
+  std::string bar;
+  w.onCmd = [&](int) { app.runModal(list); };
+  list.idleHook = [&] { bar = term.screen().rowText(22); };
+  term.push(fkey(2));
+  term.push(key(KeyCode::PgDn));
+  term.push(mouse(22, 0));  // a click on the key bar runs the pop-up's command
+  term.push(key(KeyCode::Esc));
+  app.runModal(w);
+  EXPECT_NE(bar.find("PgUp上頁"), std::string::npos) << bar;
+  EXPECT_EQ(bar.find("主視窗"), std::string::npos) << bar;
+  EXPECT_EQ(list.log, (std::vector<std::string>{"cmd3", "cmd2", "Esc"}));
+}
+
 TEST(App, MouseClicksFocusControlsAndRunKeyBarCommands) {
   Headless term(80, 24);
   App app(term);
