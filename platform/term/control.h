@@ -48,6 +48,9 @@ class Control {
   // A key for the control; mouse keys come with (row, col) relative to the control.
   virtual bool onKey(const Key&) { return false; }
   virtual void draw(Canvas& c, bool focused) const = 0;
+  // What a focused control shows beyond its own cells (an open list), drawn on the window's
+  // grid over the other controls.
+  virtual void drawOverlay(Canvas& /*grid*/) const {}
   virtual void focusIn() {}
   virtual void focusOut() {}
   // Column of the cursor inside the control while it has the focus; -1: no cursor.

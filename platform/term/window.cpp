@@ -191,6 +191,7 @@ void Window::draw(Screen& s, bool top) {
     c->draw(cc, focused);
     if (focused && c->cursorCol() >= 0) cc.cursor(0, c->cursorCol());
   }
+  if (top && focus_ && focus_->visible) focus_->drawOverlay(grid);
   if (top && menu_.isOpen()) {
     s.setCursor(-1, -1);
     menu_.drawOpen(full, commands_);

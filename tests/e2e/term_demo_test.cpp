@@ -58,6 +58,13 @@ TEST(TermDemo, KeysFieldsMenuAndBoxes) {
   t.send(keys::Enter);
   EXPECT_TRUE(t.waitGone("這是一個訊息")) << t.screen();
 
+  // A click on the key bar runs its command where the terminal reports clicks.
+  ASSERT_TRUE(t.find("F2訊息", &r, &c));
+  t.send(keys::Click(r, c + 1));
+  ASSERT_TRUE(t.waitFor("這是一個訊息")) << t.screen();
+  t.send(keys::Esc);
+  EXPECT_TRUE(t.waitGone("這是一個訊息")) << t.screen();
+
   // F10 opens the menu bar; Down and Enter pick the second item (the child window), Ctrl+W also.
   t.send(keys::F(10));
   ASSERT_TRUE(t.waitFor("子視窗(W)")) << t.screen();

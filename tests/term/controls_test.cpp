@@ -187,6 +187,10 @@ TEST(Controls, TableOfKeySequences) {
       {"the same letter again goes on to the next such item", Kind::Combo, combo(), typed("bb"), "b2", 0, 3, "b2           v"},
       {"a letter that begins no item leaves the selection", Kind::Combo, combo(1), typed("z"), "B " + cp::tr("支票"), 0, 1, ""},
       {"Up and Down move through the items", Kind::Combo, combo(0), std::vector<Key>{kDown, kDown, kUp}, "B " + cp::tr("支票"), 0, 1, ""},
+      {"the open list takes the marked item on Enter", Kind::Combo, combo(0),
+       std::vector<Key>{fkey(4), kDown, kDown, key(KeyCode::Enter)}, "C " + cp::tr("轉帳"), 0, 2, ""},
+      {"Esc closes the open list unchanged", Kind::Combo, combo(0),
+       std::vector<Key>{key(KeyCode::Down, kAlt), kDown, key(KeyCode::Esc)}, "A " + cp::tr("現金"), 0, 0, ""},
   };
   for (const Case& c : cases) {
     Result r = run(c);
@@ -207,6 +211,31 @@ TEST(Controls, ComboSelectPrefixClearsWhenNoItemBeginsWithTheValue) {
   EXPECT_FALSE(b.selectPrefix("9"));
   EXPECT_EQ(b.current(), -1);
   EXPECT_EQ(b.text(), "");
+}
+
+TEST(Controls, TheOpenComboListStandsBelowTheFieldOverOtherControls) {
+  Headless term(60, 12);
+  App app(term);
+  Window w(30, 6, Window::Kind::Popup);
+  Combo b(1, 2, 10);
+  Edit under(2, 2, 10);
+  under.setText("UNDER");
+  b.items = {"A " + cp::tr("現金"), "B " + cp::tr("支票")};
+  b.select(0);
+  w.add(b);
+  w.add(under);
+  term.push(fkey(4));
+  term.push(key(KeyCode::Down));
+  app.runModal(w);
+  auto cells = [&](int row) {
+    std::string s;
+    for (int i = 0; i < 10; ++i) s += term.screen().at(w.gridRow() + row, w.gridCol() + 2 + i).ch;
+    return s;
+  };
+  EXPECT_EQ(cells(2), "A 現金    ");
+  EXPECT_EQ(cells(3), "B 支票    ");
+  EXPECT_EQ(term.screen().at(w.gridRow() + 3, w.gridCol() + 2).attr, Palette::selected());
+  EXPECT_TRUE(b.isOpen());
 }
 
 TEST(Controls, MaskTextWithFormatStrippingHasThePlacesOnly) {
