@@ -99,7 +99,7 @@ struct FuncRow {
   const char* argTypes;  // one letter per argument: C N D L T, or * for any
   char result;           // the result type; '?' when shape decides
   EvalFn eval;
-  ShapeFn shape;         // nullptr: texts take `len` 0 (never for texts), numbers 10 wide
+  ShapeFn shape;         // nullptr: numbers 10 wide, dates 8, logicals 1 (every text row has one)
 };
 // the row for name (case-insensitive) and argument count; *nameKnown tells whether any row
 // has that name
