@@ -1,6 +1,7 @@
 // A small program that shows the terminal window system: a window with fields, a menu bar, a key
 // bar, a status bar, message boxes and a child window. The end-to-end test drives it. The
 // data-folder argument that the run script passes is not used.
+#include <cstdio>
 #include <string>
 
 #include "platform/codepage/codepage.h"
@@ -129,7 +130,10 @@ class DemoWindow : public Window {
 
 int main(int, char**) {
   Tty tty;
-  if (tty.closed()) return 1;
+  if (tty.closed()) {
+    std::fprintf(stderr, "term_demo: this terminal cannot be used (see $TERM)\n");
+    return 1;
+  }
   App app(tty);
   DemoWindow w;
   app.runModal(w);

@@ -83,6 +83,9 @@ Tty::Tty(int inFd, int outFd, const char* termName) : in_(inFd), out_(outFd) {
   inFile_ = fdopen(dup(in_), "r");
   outFile_ = fdopen(dup(out_), "w");
   scr_ = newterm(termName, outFile_, inFile_);
+  // An unknown $TERM: the xterm descriptions fit every terminal emulator in use.
+  for (const char* fallback : {"xterm-256color", "xterm"})
+    if (!scr_ && !termName) scr_ = newterm(fallback, outFile_, inFile_);
   if (!scr_) {
     closed_ = true;
     return;
