@@ -344,6 +344,8 @@ int f4memoFree(Field4* f);
 //   'T' length 8; as text "CCYYMMDDhh:mm:ss"; expr4double gives milliseconds since Julian day 0
 // Values stay valid until the next evaluation of the same expression.
 Expr4* expr4parse(Data4* d4, const char* text);  // nullptr and an error (with position) if bad
+// the same, as the side programs call it; the tag, when given, is the one the text is a key of
+Expr4* expr4parseLow(Data4* d4, const char* text, Tag4* tag);
 void expr4free(Expr4* e);
 int expr4vary(Expr4* e, char** result);  // the value as text; the length, or a negative error
 const char* expr4str(Expr4* e);          // the value as text (blank-padded to expr4len)
@@ -381,6 +383,8 @@ int relate4free(Relate4* r, int closeFiles);
 // A date is 8 characters "CCYYMMDD" (blanks: no date) or its true Julian day number (0: no date).
 long date4long(const char* date8);
 void date4assign(char* date8, long julian);
+// isOle nonzero: the number counts days from 1899-12-30 (OLE dates), not Julian days
+void date4assignLow(char* date8, long day, int isOle);
 void date4today(char* date8);
 int date4year(const char* date8);
 int date4month(const char* date8);
@@ -442,6 +446,8 @@ void mem4release(MEM4* m);
 // ---- utilities ---------------------------------------------------------------------------------
 void* u4alloc(long long n);  // zeroed
 void u4free(void* p);
+// the engine's build switches; bit 3 (value 8) would mark a client/server build, never set here
+long u4switch();
 int u4ncpy(char* to, const char* from, unsigned len);  // copies at most len - 1, terminates
 // the piece of a path: the name with or without its folder and extension
 int u4namePiece(char* result, unsigned len, const char* from, int givePath, int giveExt);

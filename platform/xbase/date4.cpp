@@ -138,6 +138,12 @@ void date4assign(char* date8, long julian) {
   if (date8 != nullptr) xb_date::writeDate8(date8, julian);
 }
 
+void date4assignLow(char* date8, long day, int isOle) {
+  constexpr long kOleDayZero = 2415019;  // Julian day of 1899-12-30
+  if (date8 == nullptr) return;
+  xb_date::writeDate8(date8, isOle ? (day == 0 ? 0 : day + kOleDayZero) : day);
+}
+
 void date4today(char* date8) {
   if (date8 != nullptr) xb_date::writeDate8(date8, xb_date::todayJulian());
 }

@@ -212,6 +212,8 @@ Expr4* expr4parse(Data4* d4, const char* text) {
   return e;
 }
 
+Expr4* expr4parseLow(Data4* d4, const char* text, Tag4* /*tag*/) { return expr4parse(d4, text); }
+
 void expr4free(Expr4* e) { delete e; }
 
 int expr4vary(Expr4* e, char** result) {

@@ -12,6 +12,8 @@ void* u4alloc(long long n) {
 
 void u4free(void* p) { std::free(p); }
 
+long u4switch() { return 0; }  // one build: no client/server, no other switches to report
+
 int u4ncpy(char* to, const char* from, unsigned len) {
   if (to == nullptr || len == 0) return 0;
   unsigned n = 0;

@@ -36,6 +36,16 @@ TEST(Date4, JulianDayNumbersBothWays) {
   EXPECT_STREQ(out, "        ");
 }
 
+TEST(Date4, AssignLowTakesJulianOrOleDays) {
+  char out[9] = {};
+  date4assignLow(out, 2461394, 0);
+  EXPECT_STREQ(out, "20261219");
+  date4assignLow(out, 2, 1);  // OLE day 2 is 1900-01-01
+  EXPECT_STREQ(out, "19000101");
+  date4assignLow(out, 0, 1);
+  EXPECT_STREQ(out, "        ");
+}
+
 TEST(Date4, PartsAndDayOfWeek) {
   EXPECT_EQ(date4year("20261219"), 2026);
   EXPECT_EQ(date4month("20261219"), 12);
