@@ -47,7 +47,7 @@ bool CheckBox::onKey(const Key& k) {
 void CheckBox::draw(Canvas& c, bool focused) const {
   Attr a = attr(focused);
   c.glyphs(0, 0, checked ? "[X]" : "[ ]", a);
-  if (!label.empty()) c.text(0, 4, label, colour ? *colour : Palette::window(), width - 4);
+  if (!label.empty()) c.text(0, 4, label, background(), width - 4);
 }
 
 RadioButton::RadioButton(int row, int col, std::string l, int g)
@@ -73,7 +73,7 @@ bool RadioButton::onKey(const Key& k) {
 void RadioButton::draw(Canvas& c, bool focused) const {
   Attr a = attr(focused);
   c.glyphs(0, 0, checked ? "(*)" : "( )", a);
-  c.text(0, 4, label, colour ? *colour : Palette::window(), width - 4);
+  c.text(0, 4, label, background(), width - 4);
 }
 
 }  // namespace term

@@ -14,19 +14,23 @@ namespace term {
 
 class Window;
 
-// The colours of controls, in one place.
+// The colours of windows and controls, in one place. Fields are white, the field with the focus
+// yellow, locked fields cyan; frames are blue, pop-ups cyan, bars cyan.
 struct Palette {
   static Attr field() { return {kBlack, kWhite, 0}; }
-  static Attr fieldFocus() { return {kBlack, kCyan, 0}; }
-  static Attr locked() { return {kBlack, kCyan, kDim}; }
+  static Attr fieldFocus() { return {kBlack, kYellow, 0}; }
+  static Attr locked() { return {kBlack, kCyan, 0}; }
   static Attr window() { return {kWhite, kBlue, 0}; }
-  static Attr popup() { return {kBlack, kWhite, 0}; }
+  static Attr popup() { return {kBlack, kCyan, 0}; }
+  static Attr popupOff() { return {kBlue, kCyan, 0}; }
   static Attr bar() { return {kBlack, kCyan, 0}; }
   static Attr barKey() { return {kWhite, kBlack, kBold}; }
-  static Attr barOff() { return {kBlue, kCyan, 0}; }
   static Attr selected() { return {kWhite, kBlack, kBold}; }
   static Attr error() { return {kWhite, kRed, kBold}; }
 };
+
+// The colour of a window's own background (frames and pop-ups differ).
+Attr backgroundOf(const Window* w);
 
 class Control {
  public:
@@ -62,6 +66,7 @@ class Control {
     if (!enabled) return Palette::locked();
     return focused ? Palette::fieldFocus() : Palette::field();
   }
+  Attr background() const { return colour ? *colour : backgroundOf(owner); }
   void changed() const {
     if (onChange) onChange();
   }

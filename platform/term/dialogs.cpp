@@ -98,8 +98,8 @@ int messageBox(App& app, std::string_view text, std::string_view title, Level le
   }
   int cancel = answers.back().id == kIdCancel ? kIdCancel : buttons == Buttons::YesNo ? kIdNo : kIdOk;
   static const char* const icons[] = {"(i)", "(!)", "(X)", "(?)"};
-  static const Attr iconAttr[] = {{kBlue, kWhite, kBold}, {kYellow, kBlack, kBold}, {kWhite, kRed, kBold},
-                                  {kBlue, kWhite, kBold}};
+  static const Attr iconAttr[] = {{kWhite, kBlue, kBold}, {kBlack, kYellow, kBold}, {kWhite, kRed, kBold},
+                                  {kWhite, kBlue, kBold}};
   std::vector<std::string> ls = lines(text);
   int textW = 0;
   for (const std::string& l : ls) textW = std::max(textW, int(l.size()));
@@ -145,7 +145,6 @@ int runAnswer(App& app, std::string_view prompt, std::string_view title, Control
   AnswerBox box(cols, 5);
   box.title = title.empty() ? cp::tr("請輸入...") : std::string(title);
   StaticText label(1, 1, std::string(prompt));
-  label.colour = Palette::popup();
   input.row = 1;
   input.col = p + 2;
   box.add(label);

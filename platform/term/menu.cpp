@@ -148,7 +148,7 @@ void MenuBar::drawOpen(Canvas& screen, const CommandTable& t) const {
       continue;
     }
     bool on = t.enabled(it.command);
-    Attr a = int(i) == item_ ? Palette::selected() : on ? Palette::popup() : Attr{kBlue, kWhite, kDim};
+    Attr a = int(i) == item_ ? Palette::selected() : on ? Palette::popup() : Palette::popupOff();
     screen.fill(r, col + 1, 1, w - 2, a);
     screen.text(r, col + 2, plain(it.label), a);
     if (const Command* c = t.find(it.command)) {

@@ -8,7 +8,7 @@ StaticText::StaticText(int row, int col, std::string t, int width)
 }
 
 void StaticText::draw(Canvas& c, bool) const {
-  c.text(0, 0, text, colour ? *colour : Palette::window(), width);
+  c.text(0, 0, text, background(), width);
 }
 
 }  // namespace term

@@ -6,6 +6,10 @@
 
 namespace term {
 
+Attr backgroundOf(const Window* w) {
+  return w && w->kind() == Window::Kind::Popup ? Palette::popup() : Palette::window();
+}
+
 Window::Window(int cols, int rows, Kind kind) : cols_(cols), rows_(rows), kind_(kind) {}
 
 Window::~Window() {
