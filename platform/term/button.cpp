@@ -1,11 +1,18 @@
 #include "platform/term/button.h"
 
+#include "platform/term/menu.h"
 #include "platform/term/window.h"
 
 namespace term {
 
 Button::Button(int row, int col, std::string l, int width)
-    : Control(row, col, width < 0 ? int(l.size()) + 2 : width), label(std::move(l)) {}
+    : Control(row, col, width < 0 ? int(MenuBar::plain(l).size()) + 2 : width), label(std::move(l)) {}
+
+char Button::mnemonic() const {
+  char m;
+  MenuBar::plain(label, &m);
+  return m;
+}
 
 void Button::press() {
   if (onPress) onPress();
@@ -26,9 +33,10 @@ void Button::draw(Canvas& c, bool focused) const {
   if (isDefault) a.style |= kBold;
   c.fill(0, 0, 1, width, a);
   int inner = width - 2;
-  int lead = std::max(0, (inner - int(label.size())) / 2);
+  std::string shown = MenuBar::plain(label);
+  int lead = std::max(0, (inner - int(shown.size())) / 2);
   c.glyphs(0, 0, "[", a);
-  c.text(0, 1 + lead, label, a, std::max(0, inner - lead));
+  c.text(0, 1 + lead, shown, a, std::max(0, inner - lead));
   c.glyphs(0, width - 1, "]", a);
 }
 

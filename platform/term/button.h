@@ -1,6 +1,7 @@
-// Push button, check box and radio button. A button is pressed by Enter, Space or a click; a
-// check box and a radio button change by Space or a click. Radio buttons of one group in one
-// window exclude each other.
+// Push button, check box and radio button. A button is pressed by Enter, Space, a click or its
+// mnemonic (the character after "&" in its label, typed where the focused control does not take
+// it, or with Alt); a check box and a radio button change by Space or a click. Radio buttons of
+// one group in one window exclude each other.
 #pragma once
 
 #include <functional>
@@ -13,7 +14,8 @@ namespace term {
 class Button : public Control {
  public:
   Button(int row, int col, std::string label, int width = -1);
-  std::string label;  // code-page text
+  std::string label;  // code-page text; "&" marks the mnemonic
+  char mnemonic() const;  // lower case; 0 when none
   bool isDefault = false;
   int command = 0;                // run on the owner window when pressed, if set
   std::function<void()> onPress;  // called when pressed

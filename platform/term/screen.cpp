@@ -118,7 +118,7 @@ void Canvas::fill(int row, int col, int rows, int cols, Attr a, std::string_view
     for (int c = col; c < col + cols; ++c) put(r, c, utf8, a, 1);
 }
 
-void Canvas::box(int row, int col, int rows, int cols, Attr a) {
+void Canvas::box(int row, int col, int rows, int cols, Attr a, std::string_view title) {
   if (rows < 2 || cols < 2) return;
   int r2 = row + rows - 1, c2 = col + cols - 1;
   put(row, col, "┌", a, 1);
@@ -127,6 +127,7 @@ void Canvas::box(int row, int col, int rows, int cols, Attr a) {
   put(r2, c2, "┘", a, 1);
   for (int c = col + 1; c < c2; ++c) put(row, c, "─", a, 1), put(r2, c, "─", a, 1);
   for (int r = row + 1; r < r2; ++r) put(r, col, "│", a, 1), put(r, c2, "│", a, 1);
+  if (!title.empty() && cols > 4) text(row, col + 2, title, a, std::min(int(title.size()), cols - 4));
 }
 
 void Canvas::cursor(int row, int col) {

@@ -74,7 +74,8 @@ class Canvas {
   // A UTF-8 text of single-column glyphs (the toolkit's own marks and lines).
   void glyphs(int row, int col, std::string_view utf8, Attr a);
   void fill(int row, int col, int rows, int cols, Attr a, std::string_view utf8 = " ");
-  void box(int row, int col, int rows, int cols, Attr a);  // single lines
+  // A frame of single lines; a title stands in its top line (a group box).
+  void box(int row, int col, int rows, int cols, Attr a, std::string_view cpTitle = {});
   void cursor(int row, int col);  // shows the cursor there when inside
 
  private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/term/app.h"
+#include "platform/term/button.h"
 
 namespace term {
 
@@ -99,6 +100,18 @@ void Window::handleKey(const Key& k) {
     focusNext(k.mods & kShift);
     return;
   }
+  if (k.code == KeyCode::Char && (k.mods & ~kAlt) == 0 && k.text.size() == 1) {
+    char c = k.text[0];
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    for (Control* ctl : controls_) {
+      auto* b = dynamic_cast<Button*>(ctl);
+      if (b && b->enabled && b->visible && b->mnemonic() == c) {
+        setFocus(b);
+        b->press();
+        return;
+      }
+    }
+  }
   if (const Command* c = commands_.match(k)) {
     onCommand(c->id);
     return;
@@ -170,7 +183,7 @@ void Window::draw(Screen& s, bool top) {
     int r0 = std::max(0, (H - rows_ - 2) / 2), c0 = std::max(0, (W - cols_ - 2) / 2);
     full.fill(r0, c0, rows_ + 2, cols_ + 2, Palette::popup());
     full.box(r0, c0, rows_ + 2, cols_ + 2, Palette::popup());
-    if (!title.empty()) {
+    if (!title.empty()) {  // centred in the top line
       int tw = std::min(int(title.size()) + 2, cols_);
       full.text(r0, c0 + 1 + (cols_ - tw) / 2, " " + title + " ", Palette::popup(), tw);
     }

@@ -6,8 +6,8 @@
 //
 // The App runs windows as a stack (App::runModal); only the top window is enabled and takes
 // input. A key goes, in this order, to: the open menu; preKey; the focused control; Tab and
-// Shift+Tab (focus); the command table; F10 or Alt + a menu mnemonic; onKey. What one step does
-// not handle falls to the next.
+// Shift+Tab (focus); a button's mnemonic; the command table; F10 or Alt + a menu mnemonic; onKey.
+// What one step does not handle falls to the next.
 #pragma once
 
 #include <string>

@@ -6,6 +6,7 @@
 #include "platform/term/button.h"
 #include "platform/term/headless.h"
 #include "platform/term/list_view.h"
+#include "platform/term/progress_bar.h"
 #include "platform/term/scroll_bar.h"
 
 namespace term {
@@ -34,6 +35,41 @@ TEST(Widgets, CheckBoxTogglesAndRadioButtonsOfAGroupExcludeEachOther) {
   EXPECT_TRUE(r2.checked);
   EXPECT_TRUE(other.checked);  // another group
   EXPECT_EQ(cells(term.screen(), w.gridRow(), w.gridCol(), 3), "[X]");
+}
+
+TEST(Widgets, AButtonIsPressedByItsMnemonicWhereTheFocusedControlDoesNotTakeTheKey) {
+  Headless term(60, 12);
+  App app(term);
+  Window w(30, 6, Window::Kind::Popup);
+  Button one(0, 0, "&1 " + cp::tr("進貨")), two(1, 0, "&2 " + cp::tr("銷貨"));
+  std::vector<int> pressed;
+  one.onPress = [&] { pressed.push_back(1); };
+  two.onPress = [&] { pressed.push_back(2); };
+  w.add(one);
+  w.add(two);
+  term.push(chr("2"));
+  term.push(alt('1'));
+  term.push(chr("3"));  // no button's
+  app.runModal(w);
+  EXPECT_EQ(pressed, (std::vector<int>{2, 1}));
+  EXPECT_EQ(w.focus(), &one);
+  EXPECT_EQ(cells(term.screen(), w.gridRow() + 1, w.gridCol(), 8), "[2 銷貨]");
+}
+
+TEST(Widgets, ProgressBarAndGroupBox) {
+  Screen s(12, 3);
+  Canvas c(s, 0, 0, 3, 12);
+  ProgressBar bar(0, 0, 10);
+  bar.lower = 0;
+  bar.upper = 200;
+  bar.position = 150;
+  EXPECT_EQ(bar.filled(), 7);
+  bar.position = 500;  // beyond the upper bound: full
+  EXPECT_EQ(bar.filled(), 10);
+  bar.upper = 0;  // no range: nothing covered
+  EXPECT_EQ(bar.filled(), 0);
+  c.box(0, 0, 3, 12, {}, cp::tr("條件"));
+  EXPECT_EQ(cells(s, 0, 0, 12), "┌─條件─────┐");
 }
 
 TEST(Widgets, ScrollIndicatorThumbAndClicks) {
