@@ -56,6 +56,46 @@ bool ymdOf(long jd, int* y, int* m, int* d) {
   return *y >= 1 && *y <= 9999;
 }
 
+// A field-sized copy without a library call for the short lengths fields have.
+inline void copySmall(char* to, const char* from, unsigned n) {
+  if (n >= 8) {
+    uint64_t w;
+    for (unsigned i = 0; i + 8 <= n; i += 8) {
+      std::memcpy(&w, from + i, 8);
+      std::memcpy(to + i, &w, 8);
+    }
+    std::memcpy(&w, from + n - 8, 8);  // the tail, overlapping what was copied
+    std::memcpy(to + n - 8, &w, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + n - 4, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + n - 4, &b, 4);
+  } else {
+    for (unsigned i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
+// Whether a text of the field's width is a number in the field's own form: blanks, an optional
+// minus, at least one digit, and a point followed by exactly `dec` digits when dec > 0.
+bool fieldForm(const char* t, unsigned len, unsigned dec) {
+  unsigned i = len;
+  if (dec > 0) {
+    if (dec + 2 > len) return false;
+    for (unsigned k = 0; k < dec; ++k)
+      if (!isDigit(t[--i])) return false;
+    if (t[--i] != '.') return false;
+  }
+  unsigned j = i;
+  while (j > 0 && isDigit(t[j - 1])) --j;
+  if (j == i) return false;
+  if (j > 0 && t[j - 1] == '-') --j;
+  while (j > 0)
+    if (t[--j] != ' ') return false;
+  return true;
+}
+
 long julianOfText(const char* s) {
   for (int i = 0; i < 8; ++i)
     if (!isDigit(s[i])) return 0;
@@ -350,33 +390,48 @@ void f4assignN(Field4* f, const char* text, unsigned len) {
   char* p = ptr(f);
   switch (f->type) {
     case 'C': case 'D': {
-      unsigned n = len < f->len ? len : f->len;
-      std::memcpy(p, text, n);
-      std::memset(p + n, ' ', f->len - n);
+      if (len >= f->len) {
+        copySmall(p, text, f->len);
+      } else {
+        std::memcpy(p, text, len);
+        std::memset(p + len, ' ', f->len - len);
+      }
       break;
     }
     case 'N': case 'F': {
+      if (len == f->len && fieldForm(text, len, f->dec)) {  // the common case, checked in one pass
+        copySmall(p, text, len);
+        break;
+      }
       unsigned b = 0, e = len;
       while (b < e && text[b] == ' ') ++b;
       while (e > b && text[e - 1] == ' ') --e;
-      double v;
       if (b == e) {
         std::memset(p, ' ', f->len);
         break;
       }
-      if (!parseNumber(text + b, e - b, &v)) {  // not a number: kept as typed when it fits
-        if (e - b > f->len) return fillStars(f);
+      // already in the field's form (digits, one point, the field's decimals): copied as it
+      // stands, so no digit can change
+      unsigned digits = 0, points = 0, decs = 0;
+      for (unsigned i = b; i < e; ++i) {
+        if (isDigit(text[i])) {
+          ++digits;
+          if (points) ++decs;
+        } else if (text[i] == '.') {
+          ++points;
+        } else if (!(i == b && text[i] == '-')) {
+          digits = 0;
+          break;
+        }
+      }
+      if (digits > 0 && points <= 1 && decs == f->dec && (points == 1) == (f->dec > 0) && e - b <= f->len) {
         std::memset(p, ' ', f->len - (e - b));
         std::memcpy(p + f->len - (e - b), text + b, e - b);
         break;
       }
-      // already in the field's form: copied as it stands, so no digit can change
-      const char* dot = static_cast<const char*>(std::memchr(text + b, '.', e - b));
-      unsigned decs = dot ? static_cast<unsigned>(text + e - dot - 1) : 0;
-      bool plain = true;
-      for (unsigned i = b; i < e; ++i)
-        if (!isDigit(text[i]) && text[i] != '.' && !(i == b && text[i] == '-')) plain = false;
-      if (plain && e - b <= f->len && decs == f->dec && (f->dec > 0 || !dot)) {
+      double v;
+      if (!parseNumber(text + b, e - b, &v)) {  // not a number: kept as typed when it fits
+        if (e - b > f->len) return fillStars(f);
         std::memset(p, ' ', f->len - (e - b));
         std::memcpy(p + f->len - (e - b), text + b, e - b);
         break;

@@ -72,10 +72,8 @@ int lockForWrite(Data4* d4, long rec, bool* took) {
 int lockForAppend(Data4* d4, bool* took) {
   Table4* t = T(d4);
   *took = false;
-  if (d4->exclusive || t->fileLocked || t->appendLocked) {
-    if (!d4->exclusive && !t->fileLocked) return reloadCount(d4);
-    return 0;
-  }
+  // held already: the count was read when the lock was taken, and nobody else can append
+  if (d4->exclusive || t->fileLocked || t->appendLocked) return 0;
   int rc = takeAppend(d4);
   if (rc != 0) return rc;
   *took = true;

@@ -15,6 +15,7 @@ void setBlank(Data4* d4) {
   char del = d4->record.empty() ? ' ' : d4->record[0];
   d4->record = T(d4)->blank;
   d4->record[0] = del;
+  if (!T(d4)->hasMemo) return;
   for (Field4& f : d4->fields)
     if (f.type == 'M' || f.type == 'G') {
       f.memo.clear();
