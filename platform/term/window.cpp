@@ -170,6 +170,8 @@ void Window::draw(Screen& s, bool top) {
       bar.text(0, 1, title, Palette::bar());
     } else {
       menu_.drawBar(bar);
+      int tw = int(title.size());  // the title at the right end, where it fits
+      if (tw > 0 && tw + 2 < W / 2) bar.text(0, W - tw - 1, title, Palette::bar());
     }
     gridRow_ = 1;
     gridCol_ = std::max(0, (W - cols_) / 2);
