@@ -129,7 +129,10 @@ void Edit::draw(Canvas& c, bool focused) const {
   std::string shown = password ? std::string(text_.size(), '*') : text_;
   // Keep the cursor in view; the view starts on a character boundary.
   if (cur_ < scroll_) scroll_ = boundary(shown, cur_);
-  while (cur_ - scroll_ >= w && scroll_ < int(shown.size())) scroll_ = next(shown, scroll_);
+  // A full field with the cursor at its end keeps its first character in view (the cursor then
+  // stands on the last cell).
+  while ((cur_ - scroll_ > w || (cur_ - scroll_ == w && cur_ < int(shown.size()))) && scroll_ < int(shown.size()))
+    scroll_ = next(shown, scroll_);
   if (!focused) scroll_ = 0;
   std::string_view view = std::string_view(shown).substr(std::size_t(std::min<int>(scroll_, int(shown.size()))));
   int used = int(cp::cutPos(view, std::size_t(w)));

@@ -149,6 +149,10 @@ TEST(Controls, TableOfKeySequences) {
       {"a single byte after a full double-byte text is refused", Kind::Edit, edit(4), typed(zh + wen + "x"), zh + wen, 0, 4, "中文"},
       {"upper-casing changes ASCII letters only, never a trail byte", Kind::Edit, edit(10, true),
        typed("ab" + kLowTrail), "AB" + kLowTrail, 0, 4, ""},
+      {"a full field keeps its first character in view", Kind::Edit, edit(10), typed("ABCDEFGHIJ"), "ABCDEFGHIJ", 0, 10,
+       "ABCDEFGHIJ"},
+      {"a text longer than the field scrolls by whole characters", Kind::Edit, edit(14), typed("ABCDEFGHI" + zh + "XY"),
+       "ABCDEFGHI" + zh + "XY", 0, 13, "DEFGHI中XY"},
       {"a start text longer than the length is cut on a character boundary", Kind::Edit, edit(3, false, "A" + zh + "B"),
        {}, "A" + zh, 0, 3, "A中"},
       // Masks: "_" places, literals passed over, overtype.
