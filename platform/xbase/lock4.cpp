@@ -66,7 +66,7 @@ int lockForWrite(Data4* d4, long rec, bool* took) {
   if (rc != 0) return rc;
   t->recLocks.push_back(rec);
   *took = true;
-  return 0;
+  return afterLock(d4);
 }
 
 int lockForAppend(Data4* d4, bool* took) {
@@ -75,9 +75,8 @@ int lockForAppend(Data4* d4, bool* took) {
   // held already: the count was read when the lock was taken, and nobody else can append
   if (d4->exclusive || t->fileLocked || t->appendLocked) return 0;
   int rc = takeAppend(d4);
-  if (rc != 0) return rc;
-  *took = true;
-  return 0;
+  *took = t->appendLocked;
+  return rc;
 }
 
 void releaseRecord(Data4* d4, long rec) {

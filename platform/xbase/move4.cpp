@@ -228,7 +228,10 @@ int d4append(Data4* d4) {
   if (d4->readOnly) return error4describe(c4, e4write, 0, "table is open read-only", d4->path.c_str(), nullptr);
   bool took = false;
   int rc = lockForAppend(d4, &took);
-  if (rc != 0) return rc;
+  if (rc != 0) {
+    if (took) releaseAppend(d4);
+    return rc;
+  }
   Table4* t = T(d4);
   if (t->hasMemo) rc = memoWritePending(d4);
   if (rc == 0) rc = appendRecord(d4, d4->record.data());
@@ -272,7 +275,10 @@ int d4write(Data4* d4, long rec) {
     return error4describe(c4, e4write, rec, "record number out of range", d4->path.c_str(), nullptr);
   bool took = false;
   int rc = lockForWrite(d4, rec, &took);
-  if (rc != 0) return rc;
+  if (rc != 0) {
+    if (took) releaseRecord(d4, rec);
+    return rc;
+  }
   if (rec != d4->recNum) {  // the buffer becomes record rec: the index layer needs its old image
     rc = readRecord(d4, rec, d4->recordOld.data());
     if (rc == 0) d4->recNum = rec;

@@ -35,9 +35,17 @@ int createFile(Code4* c4, const std::string& path) {
   xb_os::Os& os = xb_os::current();
   std::string existing = xb_os::findCaseless(path);
   if (!existing.empty()) {
-    if (c4 && c4->safety)
+    if (c4 && c4->safety) {
+      if (!c4->errCreate) return c4->errorCode = r4noCreate;
       return error4describe(c4, e4create, 0, "file exists", existing.c_str(), nullptr);
-    int rc = os.remove(existing);
+    }
+    // replaced only while nobody has it open: its open byte is taken exclusively for the removal
+    int fd = os.open(existing, xb_os::OpenMode::readWrite);
+    int held = fd < 0 ? fd : os.lock(fd, kOpenByte, 1, xb_os::LockKind::exclusive);
+    int rc = held == 0 ? os.remove(existing) : held;
+    if (fd >= 0) os.close(fd);
+    if (held > 0)
+      return error4describe(c4, e4create, 0, "file is in use by another user", existing.c_str(), nullptr);
     if (rc < 0)
       return error4describe(c4, e4remove, rc, "cannot replace file", existing.c_str(),
                             os.errorText(rc).c_str());

@@ -259,3 +259,18 @@ TEST_F(TableLocks, AttemptsAndDelayAsTheInstanceSetsThem) {
   EXPECT_EQ(d4lock(b, 2), 0);
   EXPECT_EQ(waitFor(pid), 0);
 }
+
+TEST_F(TableLocks, ATableInUseIsNeverReplaced) {
+  Code4 other;
+  other.logFile = cb.logFile;
+  Data4* open = d4open(&other, p("shr").c_str());
+  ASSERT_NE(open, nullptr);
+  cb.safety = 0;  // replace what is there, but only when nobody uses it
+  EXPECT_EQ(d4create(&cb, p("SHR").c_str(), kFields, nullptr), nullptr);
+  EXPECT_NE(log().find("in use by another user"), std::string::npos);
+  EXPECT_EQ(d4recCount(open), 5);
+  d4close(open);
+  Data4* fresh = d4create(&cb, p("SHR").c_str(), kFields, nullptr);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(d4recCount(fresh), 0);
+}
