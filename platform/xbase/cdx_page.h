@@ -76,6 +76,7 @@ struct Node {
   std::vector<uint8_t> keys;
   std::vector<uint32_t> recs;
   std::vector<uint32_t> kids;  // interior pages only
+  std::vector<Node*> kidNodes; // the children once loaded (checked against kids before use)
   unsigned stored = 0;         // leaf: key bytes the encoded page stores
   uint32_t maxRec = 0;         // leaf: greatest record number
   int owner = -1;              // the tree the page belongs to

@@ -52,6 +52,17 @@ bool fits(const Node* n) {
 
 }  // namespace
 
+// The child page, through the parent's pointer when it still names the same live page (pages
+// live as long as the page cache; a dropped page changes owner).
+Node* Tree::child(Node* n, unsigned i) {
+  if (n->kidNodes.size() != n->kids.size()) n->kidNodes.assign(n->kids.size(), nullptr);
+  Node* c = n->kidNodes[i];
+  if (c && c->off == n->kids[i] && c->owner == sh_.owner) return c;
+  c = st_->load(n->kids[i], sh_);
+  n->kidNodes[i] = c;
+  return c;
+}
+
 int Tree::cmp(const uint8_t* ka, uint32_t ra, const uint8_t* kb, uint32_t rb) const {
   int c = std::memcmp(ka, kb, sh_.keyLen);
   if (c) return c;
@@ -93,7 +104,7 @@ int Tree::descend(const uint8_t* key, unsigned len, uint32_t rec, bool withRec, 
     } else if (path && i > 0 && useRec) {
       // A key in the gap before subtree i goes at the end of subtree i - 1, so that keys
       // added in order fill pages instead of splitting each one.
-      Node* c = st_->load(n->kids[i], sh_);
+      Node* c = child(n, i);
       if (!c) return -1;
       if (c->leaf && c->n() && !after(c, 0)) {
         // not in the gap: belongs inside subtree i
@@ -102,7 +113,7 @@ int Tree::descend(const uint8_t* key, unsigned len, uint32_t rec, bool withRec, 
       }
     }
     if (path) path->push_back({n, i});
-    Node* c = st_->load(n->kids[i], sh_);
+    Node* c = child(n, i);
     if (!c) return -1;
     if (c->root) return st_->damaged("child page with the root mark (loop)");
     n = c;
@@ -216,7 +227,7 @@ int Tree::remove(const uint8_t* key, uint32_t rec) {
     unsigned i = firstWhere(n->n(), [&](unsigned j) { return cmp(n->key(j), n->recs[j], key, rec) >= 0; });
     if (i == n->n()) return 1;
     path.push_back({n, i});
-    Node* c = st_->load(n->kids[i], sh_);
+    Node* c = child(n, i);
     if (!c) return -1;
     if (c->root) return st_->damaged("child page with the root mark (loop)");
     n = c;
@@ -282,7 +293,7 @@ int Tree::unlink(std::vector<Step>& path, Node* n) {
 int Tree::collapseRoot(Node* root) {
   for (unsigned guard = 0; !root->leaf && root->n() == 1; ++guard) {
     if (guard > kMaxDepth) return st_->damaged("tree deeper than possible (loop)");
-    Node* c = st_->load(root->kids[0], sh_);
+    Node* c = child(root, 0);
     if (!c) return -1;
     c->left = c->right = kNone;
     setRoot(c);
@@ -338,7 +349,7 @@ int Tree::first(Pos* p) {
   for (unsigned depth = 0; n && !n->leaf; ++depth) {
     if (depth > kMaxDepth) return st_->damaged("tree deeper than possible (loop)");
     if (n->n() == 0) return st_->damaged("empty interior page");
-    n = st_->load(n->kids[0], sh_);
+    n = child(n, 0);
   }
   if (!n) return -1;
   if (n->n()) {
@@ -356,7 +367,7 @@ int Tree::last(Pos* p) {
   for (unsigned depth = 0; n && !n->leaf; ++depth) {
     if (depth > kMaxDepth) return st_->damaged("tree deeper than possible (loop)");
     if (n->n() == 0) return st_->damaged("empty interior page");
-    n = st_->load(n->kids.back(), sh_);
+    n = child(n, n->n() - 1);
   }
   if (!n) return -1;
   if (n->n()) {
@@ -434,7 +445,7 @@ int Tree::fraction(const Pos& p, double* out) {
     unsigned i = firstWhere(n->n(), [&](unsigned j) { return cmp(n->key(j), n->recs[j], key, rec) >= 0; });
     if (i == n->n()) i = n->n() - 1;
     shares.push_back({i, n->n()});
-    n = st_->load(n->kids[i], sh_);
+    n = child(n, i);
   }
   if (!n) return -1;
   double f = n->n() > 1 ? static_cast<double>(p.i) / (n->n() - 1) : 0.0;
@@ -455,7 +466,7 @@ int Tree::atFraction(double f, Pos* p) {
     if (i >= n->n()) i = n->n() - 1;
     f = x - i;
     if (f > 1) f = 1;
-    n = st_->load(n->kids[i], sh_);
+    n = child(n, i);
   }
   if (!n) return -1;
   if (n->n() == 0) return first(p);
@@ -482,7 +493,10 @@ int Tree::walk(std::vector<uint8_t>* keys, std::vector<uint32_t>* recs) {
 }
 
 void buildTree(const uint8_t* keys, const uint32_t* recs, size_t n, unsigned keyLen, uint8_t pad,
-               uint32_t base, Built* out) {
+               uint32_t base, Built* out, const uint32_t* order) {
+  auto at = [&](size_t i) { return order ? order[i] : i; };
+  auto K = [&](size_t i) { return keys + static_cast<size_t>(at(i)) * keyLen; };
+  auto R = [&](size_t i) { return recs[at(i)]; };
   out->pages.clear();
   struct Group {
     size_t from, count;
@@ -494,8 +508,8 @@ void buildTree(const uint8_t* keys, const uint32_t* recs, size_t n, unsigned key
     unsigned stored = 0;
     uint32_t maxRec = 0;
     while (i < n) {
-      unsigned add = storedLen(i > from ? keys + (i - 1) * keyLen : nullptr, keys + i * keyLen, keyLen, pad);
-      uint32_t mr = recs[i] > maxRec ? recs[i] : maxRec;
+      unsigned add = storedLen(i > from ? K(i - 1) : nullptr, K(i), keyLen, pad);
+      uint32_t mr = R(i) > maxRec ? R(i) : maxRec;
       size_t cnt = i - from + 1;
       if (cnt > 1 && kLeafHead + cnt * entryBytes(keyLen, mr) + stored + add > kPage) break;
       stored += add;
@@ -512,11 +526,13 @@ void buildTree(const uint8_t* keys, const uint32_t* recs, size_t n, unsigned key
     uint32_t off;
   };
   std::vector<Ref> level;
+  level.reserve(leaves.size());
+  out->pages.reserve((leaves.size() + leaves.size() / 4 + 2) * kPage);
   uint32_t nextOff = base;
   auto emit = [&](Node& node) {
-    size_t at = out->pages.size();
-    out->pages.resize(at + kPage);
-    encodeNode(node, pad, out->pages.data() + at);
+    size_t pos = out->pages.size();
+    out->pages.resize(pos + kPage);
+    encodeNode(node, pad, out->pages.data() + pos);
   };
   Node node;
   node.keyLen = keyLen;
@@ -527,13 +543,16 @@ void buildTree(const uint8_t* keys, const uint32_t* recs, size_t n, unsigned key
     node.off = nextOff;
     node.left = g ? nextOff - kPage : kNone;
     node.right = g + 1 < leaves.size() ? nextOff + kPage : kNone;
-    node.keys.assign(keys + leaves[g].from * keyLen, keys + (leaves[g].from + leaves[g].count) * keyLen);
-    node.recs.assign(recs + leaves[g].from, recs + leaves[g].from + leaves[g].count);
+    node.keys.resize(leaves[g].count * keyLen);
+    node.recs.resize(leaves[g].count);
+    for (size_t e = 0; e < leaves[g].count; ++e) {
+      std::memcpy(node.keys.data() + e * keyLen, K(leaves[g].from + e), keyLen);
+      node.recs[e] = R(leaves[g].from + e);
+    }
     leafRecount(&node, pad);
     emit(node);
     size_t lastE = leaves[g].from + (leaves[g].count ? leaves[g].count - 1 : 0);
-    level.push_back({leaves[g].count ? keys + lastE * keyLen : zeroKey,
-                     leaves[g].count ? recs[lastE] : 0, nextOff});
+    level.push_back({leaves[g].count ? K(lastE) : zeroKey, leaves[g].count ? R(lastE) : 0, nextOff});
     nextOff += kPage;
   }
   const unsigned cap = interiorCapacity(keyLen);

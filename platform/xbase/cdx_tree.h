@@ -83,6 +83,7 @@ class Tree {
     Node* node;
     unsigned child;
   };
+  Node* child(Node* n, unsigned i);
   int cmp(const uint8_t* ka, uint32_t ra, const uint8_t* kb, uint32_t rb) const;
   int descend(const uint8_t* key, unsigned len, uint32_t rec, bool withRec, bool upper,
               std::vector<Step>* path, Node** leaf);
@@ -99,12 +100,13 @@ class Tree {
 };
 
 // Bulk build of a tree from entries already in storage order: full leaves, then full interior
-// levels, as pages numbered from base. Gives the pages and the root's offset.
+// levels, as pages numbered from base. Gives the pages and the root's offset. With order, entry
+// i is keys/recs element order[i].
 struct Built {
   std::vector<uint8_t> pages;
   uint32_t root = 0;
 };
 void buildTree(const uint8_t* keys, const uint32_t* recs, size_t n, unsigned keyLen, uint8_t pad,
-               uint32_t base, Built* out);
+               uint32_t base, Built* out, const uint32_t* order = nullptr);
 
 }  // namespace xb_cdx

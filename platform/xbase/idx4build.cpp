@@ -73,38 +73,8 @@ int scanTable(Data4* d4, const std::vector<Tag4*>& tags, std::vector<Gathered>* 
   return rc;
 }
 
-// sorts gathered entries into storage order (records were gathered ascending)
-void sortEntries(Gathered* g, unsigned kl, bool desc) {
-  const size_t n = g->recs.size();
-  struct Item {
-    uint64_t pre;
-    uint32_t i;
-  };
-  std::vector<Item> items(n);
-  const unsigned preLen = kl < 8 ? kl : 8;
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t* k = g->keys.data() + i * kl;
-    uint64_t p = 0;
-    for (unsigned b = 0; b < 8; ++b) p = (p << 8) | (b < preLen ? k[b] : 0);
-    items[i] = {p, static_cast<uint32_t>(i)};
-  }
-  const uint8_t* keys = g->keys.data();
-  std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-    if (a.pre != b.pre) return a.pre < b.pre;
-    if (kl > 8) {
-      int c = std::memcmp(keys + static_cast<size_t>(a.i) * kl + 8, keys + static_cast<size_t>(b.i) * kl + 8, kl - 8);
-      if (c) return c < 0;
-    }
-    return desc ? a.i > b.i : a.i < b.i;
-  });
-  std::vector<uint8_t> keysOut(n * kl);
-  std::vector<uint32_t> recsOut(n);
-  for (size_t i = 0; i < n; ++i) {
-    std::memcpy(keysOut.data() + i * kl, keys + static_cast<size_t>(items[i].i) * kl, kl);
-    recsOut[i] = g->recs[items[i].i];
-  }
-  g->keys.swap(keysOut);
-  g->recs.swap(recsOut);
+std::vector<uint32_t> sortEntries(const Gathered& g, unsigned kl, bool desc) {
+  return xb_index::storageOrder(g.keys.data(), g.recs.size(), kl, desc);
 }
 
 // moves built pages from offset 0 to base
@@ -139,42 +109,74 @@ struct TagBuild {
 void buildOne(Tag4* t, Gathered* g, TagBuild* out) {
   const unsigned kl = t->keyLen;
   const uint8_t pad = t->numeric ? 0 : ' ';
-  sortEntries(g, kl, t->hdr.descending);
-  const size_t n = g->recs.size();
+  std::vector<uint32_t> order = sortEntries(*g, kl, t->hdr.descending);
+  const size_t n = order.size();
   if (!t->unique) {
-    xb_cdx::buildTree(g->keys.data(), g->recs.data(), n, kl, pad, 0, &out->tree);
+    xb_cdx::buildTree(g->keys.data(), g->recs.data(), n, kl, pad, 0, &out->tree, order.data());
     return;
   }
-  // the visible tree: each key once, on its lowest record; the companion: every entry, by key
-  // and ascending record number
-  std::vector<uint8_t> uk;
-  std::vector<uint32_t> ur;
-  std::vector<uint32_t> allRecs(n);
+  // the visible tree: each key once, on its lowest record; the companion: the other records
+  // of each key, by ascending record number
+  auto K = [&](size_t i) { return g->keys.data() + static_cast<size_t>(order[i]) * kl; };
+  std::vector<uint32_t> holders, others;
   for (size_t i = 0; i < n;) {
     size_t j = i + 1;
-    while (j < n && std::memcmp(g->keys.data() + j * kl, g->keys.data() + i * kl, kl) == 0) ++j;
-    uint32_t low = g->recs[i];
-    for (size_t k = i; k < j; ++k) low = std::min(low, g->recs[k]);
-    uk.insert(uk.end(), g->keys.data() + i * kl, g->keys.data() + (i + 1) * kl);
-    ur.push_back(low);
-    for (size_t k = i; k < j; ++k) allRecs[k] = t->hdr.descending ? g->recs[i + (j - 1 - k)] : g->recs[k];
+    while (j < n && std::memcmp(K(j), K(i), kl) == 0) ++j;
+    // records of one key: ascending in an ascending tree, descending in a descending one
+    size_t low = t->hdr.descending ? j - 1 : i;
+    holders.push_back(order[low]);
+    for (size_t k = i; k < j; ++k) {
+      size_t e = t->hdr.descending ? i + (j - 1 - k) : k;
+      if (e != low) others.push_back(order[e]);
+    }
     i = j;
   }
-  xb_cdx::buildTree(uk.data(), ur.data(), ur.size(), kl, pad, 0, &out->tree);
-  xb_cdx::buildTree(g->keys.data(), allRecs.data(), n, kl, pad, 0, &out->all);
+  xb_cdx::buildTree(g->keys.data(), g->recs.data(), holders.size(), kl, pad, 0, &out->tree, holders.data());
+  xb_cdx::buildTree(g->keys.data(), g->recs.data(), others.size(), kl, pad, 0, &out->all, others.data());
 }
 
 }  // namespace
 
 namespace xb_index {
 
+std::vector<uint32_t> storageOrder(const uint8_t* keys, size_t n, unsigned kl, bool desc) {
+  struct Item {
+    uint64_t pre;
+    uint32_t i;
+  };
+  std::vector<Item> items(n);
+  const unsigned preLen = kl < 8 ? kl : 8;
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t* k = keys + i * kl;
+    uint64_t p = 0;
+    for (unsigned b = 0; b < 8; ++b) p = (p << 8) | (b < preLen ? k[b] : 0);
+    items[i] = {p, static_cast<uint32_t>(i)};
+  }
+  std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+    if (a.pre != b.pre) return a.pre < b.pre;
+    if (kl > 8) {
+      int c = std::memcmp(keys + static_cast<size_t>(a.i) * kl + 8, keys + static_cast<size_t>(b.i) * kl + 8, kl - 8);
+      if (c) return c < 0;
+    }
+    return desc ? a.i > b.i : a.i < b.i;
+  });
+  std::vector<uint32_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = items[i].i;
+  return order;
+}
+
 int collectTag(Tag4* t, std::vector<uint8_t>* keys, std::vector<uint32_t>* recs) {
   std::vector<Gathered> g;
   int rc = scanTable(t->index->data, {t}, &g);
   if (rc < 0) return rc;
-  sortEntries(&g[0], t->keyLen, false);
-  keys->swap(g[0].keys);
-  recs->swap(g[0].recs);
+  std::vector<uint32_t> order = sortEntries(g[0], t->keyLen, false);
+  const unsigned kl = t->keyLen;
+  keys->resize(order.size() * kl);
+  recs->resize(order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    std::memcpy(keys->data() + i * kl, g[0].keys.data() + static_cast<size_t>(order[i]) * kl, kl);
+    (*recs)[i] = g[0].recs[order[i]];
+  }
   return 0;
 }
 
@@ -186,6 +188,8 @@ int buildFile(Index4* i4, bool fresh) {
     return error4describe(c4, e4lock, r4locked, "re-index needs the table held exclusively", d4->path.c_str(), nullptr);
   std::vector<Tag4*> tags;
   for (auto& t : i4->tags) {
+    std::vector<uint8_t>().swap(t->pendKeys);  // the build takes every record from the table
+    std::vector<uint32_t>().swap(t->pendRecs);
     if (t->bad || t->keyLen != t->hdr.keyLen) {  // a tag damaged at open gets its true shape back
       int rc = setupTag(t.get(), d4);
       if (rc < 0) return rc;
@@ -199,7 +203,7 @@ int buildFile(Index4* i4, bool fresh) {
   std::vector<TagBuild> built(tags.size());
   {
     std::atomic<size_t> nextTag{0};
-    unsigned workers = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), static_cast<unsigned>(tags.size())));
+    unsigned workers = std::max(1u, std::min<unsigned>({std::thread::hardware_concurrency(), 8u, static_cast<unsigned>(tags.size())}));
     auto work = [&] {
       for (size_t k; (k = nextTag++) < tags.size();) {
         buildOne(tags[k], &gathered[k], &built[k]);

@@ -176,7 +176,7 @@ int sync(Index4* i4) {
 
 int beginRead(Index4* i4) {
   i4->reported = false;
-  if (exclusiveUse(i4)) return 0;
+  if (exclusiveUse(i4)) return applyPending(i4);
   int rc = takeLock(i4, xb_os::LockKind::shared);
   if (rc < 0) return rc;
   i4->lockHeld = 1;
@@ -326,7 +326,9 @@ void freeIndex(Index4* i4) {
 
 int flushIndex(Index4* i4) {
   if (!exclusiveUse(i4) || i4->readOnly) return 0;
-  int rc = writeDirty(i4);
+  int rc = applyPending(i4);
+  if (rc < 0) return rc;
+  rc = writeDirty(i4);
   int r = raiseCounter(i4);
   return rc < 0 ? rc : r;
 }
@@ -557,7 +559,9 @@ int lowestWith(xb_cdx::Tree& tree, const std::string& key, uint32_t* rec) {
   return 0;
 }
 
-// a unique tag opened without its companion (made by another program): build it once
+// A unique tag's companion holds the records that have a key but do not hold it (the holder is
+// the lowest record number with that key). A unique tag opened without a companion (made by
+// another program) gets one built from the table the first time it changes.
 int ensureCompanion(Tag4* t) {
   if (t->hdr.companion) return 0;
   std::vector<uint8_t> keys;
@@ -569,8 +573,10 @@ int ensureCompanion(Tag4* t) {
   root->root = true;
   t->hdr.companion = root->off;
   t->hdrDirty = true;
-  for (size_t k = 0; k < recs.size(); ++k) {
-    rc = t->all.insert(keys.data() + k * t->keyLen, recs[k]);
+  const unsigned kl = t->keyLen;
+  for (size_t k = 1; k < recs.size(); ++k) {
+    if (std::memcmp(keys.data() + k * kl, keys.data() + (k - 1) * kl, kl) != 0) continue;
+    rc = t->all.insert(keys.data() + k * kl, recs[k]);
     if (rc < 0) return rc;
   }
   return 0;
@@ -578,45 +584,37 @@ int ensureCompanion(Tag4* t) {
 
 int removeEntry(Tag4* t, const std::string& key, uint32_t rec) {
   const uint8_t* k = reinterpret_cast<const uint8_t*>(key.data());
-  if (!t->unique) {
-    int rc = t->tree.remove(k, rec);
-    return rc < 0 ? rc : 0;
-  }
-  int rc = ensureCompanion(t);
-  if (rc < 0) return rc;
-  rc = t->all.remove(k, rec);
-  if (rc < 0) return rc;
+  int rc;
+  if (!t->unique) return (rc = t->tree.remove(k, rec)) < 0 ? rc : 0;
+  if ((rc = ensureCompanion(t)) < 0) return rc;
   uint32_t h = 0;
   rc = holderOf(t, key, &h);
   if (rc < 0) return rc;
-  if (rc == 0 && h == rec) {
-    if ((rc = t->tree.remove(k, rec)) < 0) return rc;
-    uint32_t next = 0;
-    rc = lowestWith(t->all, key, &next);
-    if (rc < 0) return rc;
-    if (rc == 0 && (rc = t->tree.insert(k, next)) < 0) return rc;
-  }
-  return 0;
+  if (rc == 1 || h != rec) return (rc = t->all.remove(k, rec)) < 0 ? rc : 0;
+  // the holder leaves: the next record with the key (if any) takes it
+  if ((rc = t->tree.remove(k, rec)) < 0) return rc;
+  uint32_t next = 0;
+  rc = lowestWith(t->all, key, &next);
+  if (rc < 0) return rc;
+  if (rc == 1) return 0;
+  if ((rc = t->all.remove(k, next)) < 0) return rc;
+  return (rc = t->tree.insert(k, next)) < 0 ? rc : 0;
 }
 
 int addEntry(Tag4* t, const std::string& key, uint32_t rec) {
   const uint8_t* k = reinterpret_cast<const uint8_t*>(key.data());
-  if (!t->unique) {
-    int rc = t->tree.insert(k, rec);
-    return rc < 0 ? rc : 0;
-  }
-  int rc = ensureCompanion(t);
-  if (rc < 0) return rc;
-  if ((rc = t->all.insert(k, rec)) < 0) return rc;
+  int rc;
+  if (!t->unique) return (rc = t->tree.insert(k, rec)) < 0 ? rc : 0;
+  if ((rc = ensureCompanion(t)) < 0) return rc;
   uint32_t h = 0;
   rc = holderOf(t, key, &h);
   if (rc < 0) return rc;
   if (rc == 1) return (rc = t->tree.insert(k, rec)) < 0 ? rc : 0;
-  if (rec < h) {  // the lowest record number holds the key, as a re-index would choose
-    if ((rc = t->tree.remove(k, h)) < 0) return rc;
-    if ((rc = t->tree.insert(k, rec)) < 0) return rc;
-  }
-  return 0;
+  if (rec > h) return (rc = t->all.insert(k, rec)) < 0 ? rc : 0;
+  // a lower record number takes the key over, as a re-index would choose
+  if ((rc = t->tree.remove(k, h)) < 0) return rc;
+  if ((rc = t->tree.insert(k, rec)) < 0) return rc;
+  return (rc = t->all.insert(k, h)) < 0 ? rc : 0;
 }
 
 // The record (d4->record as record d4->recNum) replaces oldImage (nullptr: a new record).
@@ -643,6 +641,7 @@ int changeTags(Data4* d4, const char* oldImage) {
   size_t locked = 0;
   for (; locked < d4->indexes.size(); ++locked) {
     rc = beginWrite(d4->indexes[locked]);
+    if (rc == 0 && oldImage) rc = applyPending(d4->indexes[locked]);
     if (rc < 0) break;
   }
   for (size_t k = 0; rc == 0 && k < locked; ++k)
@@ -673,6 +672,12 @@ int changeTags(Data4* d4, const char* oldImage) {
       Tag4* t = tp.get();
       if (t->inOld == t->inNew && (!t->inOld || t->keyOld == t->keyNew)) continue;
       ++t->mods;
+      if (!oldImage && exclusiveUse(t->index) && t->unique != r4unique && t->unique != e4unique) {
+        t->pendKeys.insert(t->pendKeys.end(), t->keyNew.begin(), t->keyNew.end());
+        t->pendRecs.push_back(rec);
+        if (t->pendRecs.size() >= (1u << 17)) rc = applyPending(t->index);
+        continue;
+      }
       if (t->inOld && (rc = removeEntry(t, t->keyOld, rec)) < 0) break;
       if (t->inNew && (rc = addEntry(t, t->keyNew, rec)) < 0) break;
     }
@@ -685,9 +690,31 @@ int changeTags(Data4* d4, const char* oldImage) {
 
 }  // namespace
 
-// ---- the table layer's calls ------------------------------------------------------------------------
-
 namespace xb_index {
+
+int applyPending(Index4* i4) {
+  int result = 0;
+  for (auto& tp : i4->tags) {
+    Tag4* t = tp.get();
+    if (t->pendRecs.empty()) continue;
+    const unsigned kl = t->keyLen;
+    const uint8_t* keys = t->pendKeys.data();
+    std::vector<uint32_t> order = storageOrder(keys, t->pendRecs.size(), kl, t->hdr.descending);
+    std::string key(kl, ' ');
+    for (uint32_t k : order) {
+      if (result < 0 || t->bad) break;
+      key.assign(reinterpret_cast<const char*>(keys) + static_cast<size_t>(k) * kl, kl);
+      int rc = addEntry(t, key, t->pendRecs[k]);
+      if (rc < 0) result = rc;
+    }
+    ++t->mods;
+    std::vector<uint8_t>().swap(t->pendKeys);
+    std::vector<uint32_t>().swap(t->pendRecs);
+  }
+  return result;
+}
+
+// ---- the table layer's calls ------------------------------------------------------------------------
 
 int openProduction(Data4* d4) {
   std::string path = productionPath(d4, true);

@@ -14,7 +14,8 @@
 //       file, or inside a tag header is damage, reported once and answered with e4index.
 // Unique tags keep a companion tree (every key of the records that pass the filter, with its
 // record number) beside the visible tree, so that when the record holding a key leaves, the
-// next live record with that key (the lowest record number) takes its place.
+// next live record with that key (the lowest record number) takes its place; the companion holds
+// only the records that have a key without holding it.
 #pragma once
 
 #include <memory>
@@ -51,6 +52,11 @@ struct Tag4 {
   xb_cdx::Pos pos;
   long posRec = 0;
   uint32_t posMods = 0, posEpoch = 0;
+
+  // exclusive use: appended entries not yet in the tree, put in sorted at the next use of the
+  // index (applyPending), so that a run of appends fills each tree in key order
+  std::vector<uint8_t> pendKeys;
+  std::vector<uint32_t> pendRecs;
 
   std::string keyOld, keyNew, scratch;
   bool inOld = false, inNew = false;
@@ -98,6 +104,9 @@ int beginWrite(Index4* i4);
 void endRead(Index4* i4);
 int endWrite(Index4* i4);
 int writeDirty(Index4* i4);
+int applyPending(Index4* i4);
+// the storage order of n keys gathered in rising record order (equal keys: by position)
+std::vector<uint32_t> storageOrder(const uint8_t* keys, size_t n, unsigned kl, bool desc);
 void dropPages(Index4* i4);
 
 // writes the whole file anew from the table's records: every tag bulk-built (idx4build.cpp)

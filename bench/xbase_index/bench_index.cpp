@@ -1,0 +1,221 @@
+// The index layer on the standard workload: MIO_MAST with its 17 tags (mio_schema.h).
+// Each benchmark runs once over the whole data set and reports rows (or seeks) per second of
+// real time; growth from 100,000 to 1,000,000 rows is the ratio of the per-row costs.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "mio_schema.h"
+#include "platform/xbase/d4all.h"
+
+namespace {
+
+std::string folder() {
+  static std::string dir = [] {
+    char tmpl[] = "/tmp/xbase_index_bench_XXXXXX";
+    char* p = mkdtemp(tmpl);
+    return std::string(p ? p : "/tmp");
+  }();
+  return dir;
+}
+
+std::string data(const char* what, long n) {
+  std::string out = folder() + "/" + what + std::to_string(n) + ".dat";
+  if (!std::filesystem::exists(out)) {
+    std::string cmd = std::string(TB_INDEX_GEN) + " " + what + " " + std::to_string(n) + " " + out + " >/dev/null";
+    if (system(cmd.c_str()) != 0) std::abort();
+  }
+  return out;
+}
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Schema {
+  std::vector<FIELD4INFO> fields;
+  std::vector<TAG4INFO> tags;
+  std::vector<std::string> exprs;
+  Schema() {
+    for (const mio_field& f : MIO_FIELDS) fields.push_back({f.name, f.type, static_cast<unsigned>(f.len), static_cast<unsigned>(f.dec), 0});
+    fields.push_back({nullptr, 0, 0, 0, 0});
+    exprs.reserve(17);
+    for (const mio_tag& t : MIO_TAGS) {
+      std::string e;
+      for (int k = 0; k < 10 && t.f[k] >= 0; ++k) e += (e.empty() ? "" : "+") + std::string(MIO_FIELDS[t.f[k]].name);
+      exprs.push_back(e);
+    }
+    for (size_t k = 0; k < 17; ++k)
+      tags.push_back({MIO_TAGS[k].name, exprs[k].c_str(), ".NOT. DELETED()", MIO_TAGS[k].uniq ? r4uniqueContinue : 0,
+                      MIO_TAGS[k].desc ? r4descending : 0});
+    tags.push_back({nullptr, nullptr, nullptr, 0, 0});
+  }
+};
+
+const Schema& schema() {
+  static Schema s;
+  return s;
+}
+
+std::string table(long n) { return folder() + "/MIO" + std::to_string(n) + ".DBF"; }
+std::string index(long n) { return folder() + "/MIO" + std::to_string(n) + ".CDX"; }
+
+// appends the first n rows of the workload
+void append(Data4* d4, const std::string& rows, long n, bool lockEach) {
+  for (long r = 0; r < n; ++r) {
+    if (lockEach && d4lockAppend(d4) != 0) std::abort();
+    d4appendStart(d4, 0);
+    char* rec = d4record(d4);
+    rec[0] = ' ';
+    std::memcpy(rec + 1, rows.data() + static_cast<size_t>(r) * MIO_ROWLEN, MIO_ROWLEN);
+    if (d4append(d4) != 0) std::abort();
+    if (lockEach) d4unlock(d4);
+  }
+}
+
+void BM_AppendExclusive(benchmark::State& state) {
+  const long n = state.range(0);
+  std::string rows = readAll(data("rows", n));
+  for (auto _ : state) {
+    Code4 c4;
+    c4.logFile = folder() + "/c4err.log";
+    code4accessMode(&c4, OPEN4DENY_RW);
+    code4safety(&c4, 0);
+    std::filesystem::remove(table(n));
+    std::filesystem::remove(index(n));
+    Data4* d4 = d4create(&c4, table(n).c_str(), schema().fields.data(), schema().tags.data());
+    if (!d4) std::abort();
+    append(d4, rows, n, false);
+    d4close(d4);
+  }
+  state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
+  state.counters["cdx_MB"] = static_cast<double>(std::filesystem::file_size(index(n))) / 1e6;
+}
+
+void BM_AppendShared(benchmark::State& state) {
+  const long n = state.range(0);
+  std::string rows = readAll(data("rows", n));
+  std::string name = folder() + "/MIOSH.DBF";
+  for (auto _ : state) {
+    Code4 c4;
+    c4.logFile = folder() + "/c4err.log";
+    code4safety(&c4, 0);
+    std::filesystem::remove(name);
+    std::filesystem::remove(folder() + "/MIOSH.CDX");
+    Data4* d4 = d4create(&c4, name.c_str(), schema().fields.data(), schema().tags.data());
+    if (!d4) std::abort();
+    append(d4, rows, n, true);
+    d4close(d4);
+  }
+  state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
+}
+
+// soft seeks of the workload's keys on MIO_MATD, the table opened exclusively (n rows appended
+// by BM_AppendExclusive before)
+void BM_SeekMatd(benchmark::State& state) {
+  const long n = state.range(0);
+  const bool shared = state.range(1) != 0;
+  std::string keys = readAll(data("seeks", 100000));
+  const long k = static_cast<long>(keys.size() / 26);
+  Code4 c4;
+  c4.logFile = folder() + "/c4err.log";
+  if (!shared) code4accessMode(&c4, OPEN4DENY_RW);
+  Data4* d4 = d4open(&c4, table(n).c_str());
+  if (!d4) std::abort();
+  d4tagSelect(d4, d4tag(d4, "MIO_MATD"));
+  long found = 0;
+  std::string key(26, ' ');
+  for (auto _ : state) {
+    for (long i = 0; i < k; ++i) {
+      std::memcpy(key.data(), keys.data() + i * 26, 26);
+      if (d4seek(d4, key.c_str()) == r4success) ++found;
+    }
+  }
+  d4close(d4);
+  state.counters["seeks_per_s"] = benchmark::Counter(static_cast<double>(k), benchmark::Counter::kIsRate);
+  state.counters["found"] = static_cast<double>(found);
+}
+
+void BM_WalkMatd(benchmark::State& state) {
+  const long n = state.range(0);
+  Code4 c4;
+  c4.logFile = folder() + "/c4err.log";
+  code4accessMode(&c4, OPEN4DENY_RW);
+  Data4* d4 = d4open(&c4, table(n).c_str());
+  if (!d4) std::abort();
+  d4tagSelect(d4, d4tag(d4, "MIO_MATD"));
+  long rows = 0;
+  for (auto _ : state) {
+    for (int rc = d4top(d4); rc == 0 && !d4eof(d4); rc = d4skip(d4, 1)) ++rows;
+  }
+  d4close(d4);
+  if (rows != n) state.SkipWithError("walk did not see every row");
+  state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
+}
+
+// the re-index in a process of its own, so that its peak memory is its own
+void BM_Reindex(benchmark::State& state) {
+  const long n = state.range(0);
+  double seconds = 0, peakMB = 0;
+  for (auto _ : state) {
+    int fds[2];
+    if (pipe(fds) != 0) std::abort();
+    pid_t pid = fork();
+    if (pid == 0) {
+      Code4 c4;
+      c4.logFile = folder() + "/c4err.log";
+      code4accessMode(&c4, OPEN4DENY_RW);
+      Data4* d4 = d4open(&c4, table(n).c_str());
+      struct rusage before;
+      getrusage(RUSAGE_SELF, &before);
+      auto t0 = std::chrono::steady_clock::now();
+      int rc = d4 ? d4reindex(d4) : -1;
+      if (d4) d4close(d4);
+      double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      struct rusage after;
+      getrusage(RUSAGE_SELF, &after);
+      double out[3] = {s, static_cast<double>(after.ru_maxrss) / 1024.0, static_cast<double>(rc)};
+      if (write(fds[1], out, sizeof out) != sizeof out) _exit(1);
+      _exit(0);
+    }
+    close(fds[1]);
+    double in[3] = {0, 0, -1};
+    if (read(fds[0], in, sizeof in) != sizeof in) in[2] = -1;
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    if (in[2] != 0) state.SkipWithError("re-index failed");
+    seconds = in[0];
+    peakMB = in[1];
+    state.SetIterationTime(seconds);
+  }
+  state.counters["seconds"] = seconds;
+  state.counters["peak_MB"] = peakMB;
+  state.counters["cdx_MB"] = static_cast<double>(std::filesystem::file_size(index(n))) / 1e6;
+}
+
+BENCHMARK(BM_AppendExclusive)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AppendShared)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SeekMatd)->Args({100000, 0})->Args({1000000, 0})->Args({1000000, 1})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WalkMatd)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Reindex)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ec;
+  std::filesystem::remove_all(folder(), ec);
+  return 0;
+}
