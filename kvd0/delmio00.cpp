@@ -42,7 +42,8 @@ void DelMio00::process() {
     mark = isProduct() && fieldStarts(d4field(mio, "MIO_DAY"), day.substr(0, 4));
     if (!mark && found == 2) {
       // Nothing earlier in that year: the product's next line carries the gap instead, so the
-      // later lines do not keep figures that count the removed movement.
+      // later lines do not keep figures that count the removed movement
+      // (Ledger.RemovedFirstLineOfAYearMarksTheNextLine).
       seek2(key.c_str(), kSrc, __LINE__);
       mark = isProduct();
     }

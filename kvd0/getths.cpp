@@ -105,7 +105,8 @@ void GetThs::getMem() {
   saveData();
   tot_sal = ths_sal = las_yet = las_ovr = tot_tax = las_tax = Amount();
   mst_sum = off_sum = had_sum = yet_sum = ovr_sum = Amount();
-  // 5 % of the net, to a whole amount (half away from zero).
+  // 5 % of the net, to a whole amount, half away from zero: a net below zero rounds like its
+  // opposite (Statements.ReceivableWithMonthlyTax).
   els_tax = mon_tax1 == '1' ? Amount::times(ths_sum, Amount::ofHundredths(5)).rounded(0) : Amount();
 
   const Side& s = side();

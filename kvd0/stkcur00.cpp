@@ -82,7 +82,8 @@ void StkCurStat00::process() {
           val = readAmount(d4field(mio, "CUM_SUM"));
         }
         break;
-      case '1':  // a receipt (an adjustment receipt has no price: its value is MIO_SUM)
+      case '1':  // a receipt; an adjustment receipt has no price, so its MIO_SUM is what it
+                 // added (Status.BeforeAnEditedLine)
         qty = cumQty - x;
         val = cumVal - lineVal;
         break;

@@ -47,7 +47,8 @@ Amount postLedgerLine(const LedgerOpening& open, LedgerRunning& run, const Ledge
       value = atAvg;
       run.qty -= x;
       run.value -= value;
-      // An issue that empties the stock carries all of its remaining value.
+      // An issue that empties the stock carries all of its remaining value
+      // (Ledger.RulesOfTheMovingAverage, the "NEG" product).
       if ((open.qty + run.qty).isZero() && !(open.value + run.value).isZero()) {
         Amount rest = open.value + run.value;
         value += rest;

@@ -34,7 +34,8 @@ void OrderFill::process() {
         seek2(mat_no, src, __LINE__) == 0 ? readAmount(d4field(cur_data, "TRA_AMOU")) : Amount();
 
     // The order line, and whether it is the first line of the order with this product (which
-    // also takes the deliveries that name no line).
+    // also takes the deliveries that name no line): a product on two lines of one order gets
+    // each line its own deliveries (Orders.OneProductOnTwoLines).
     select2(kind.table, src, __LINE__);
     order(kind.tag);
     Data4* ord = cur_data;

@@ -97,7 +97,16 @@ struct Folder {
   }
 };
 
+fs::path base;
 Folder* folder = nullptr;
+
+// The data folder of that many lines, opened on first use (one at a time: the benchmarks of one
+// size run together, in the order they were registered).
+void use(long rows) {
+  if (folder && folder->dir.filename() == "mio_" + std::to_string(rows)) return;
+  delete folder;
+  folder = new Folder(base, rows);
+}
 
 void recalc(const std::string& mat) {
   UpdMio00 u;
@@ -109,6 +118,7 @@ void recalc(const std::string& mat) {
 // One changed line of a busy product, `from` lines before its last: the recalculation walks the
 // lines from that line's day on.
 void BM_UpdMio00(benchmark::State& state) {
+  use(state.range(2));
   const ProductLines& p = folder->busiest.at(state.range(1));
   const size_t from = std::min<size_t>(state.range(0), p.lines.size());
   const auto [day, rec] = p.lines[p.lines.size() - from];
@@ -132,6 +142,7 @@ void BM_UpdMio00(benchmark::State& state) {
 // Numbers of one kind word, 900 a day over successive days (the counter of each run goes on where
 // the last run left it, so no day reaches its limit).
 void BM_GetNo00(benchmark::State& state) {
+  use(state.range(0));
   static long i = 0;
   const long first = date4long("20300101");
   for (auto _ : state) {
@@ -148,6 +159,7 @@ void BM_GetNo00(benchmark::State& state) {
 }
 
 void BM_StkCurStat00(benchmark::State& state) {
+  use(state.range(0));
   size_t i = 0;
   for (auto _ : state) {
     const std::string& key = folder->seekKeys[i++ % folder->seekKeys.size()];
@@ -169,21 +181,20 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const char* keep = std::getenv("TB_POSTING_DIR");
   char tmpl[] = "/tmp/bench_posting_XXXXXX";
-  const fs::path base = keep ? fs::path(keep) : fs::path(mkdtemp(tmpl));
+  base = keep ? fs::path(keep) : fs::path(mkdtemp(tmpl));
   const fs::path start = fs::current_path();
   for (long rows : {100000L, 1000000L}) {
-    folder = new Folder(base, rows);
     const std::string n = "/" + std::to_string(rows) + "_lines";
-    for (int product : {0, 10})
+    for (long product : {0L, 10L})
       for (long from : {10L, 100L, 1000L})
-        benchmark::RegisterBenchmark(("UpdMio00" + n).c_str(), BM_UpdMio00)->Args({from, product})->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("GetNo00" + n).c_str(), BM_GetNo00)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("StkCurStat00" + n).c_str(), BM_StkCurStat00)->Unit(benchmark::kMicrosecond);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::ClearRegisteredBenchmarks();
-    delete folder;
-    folder = nullptr;
+        benchmark::RegisterBenchmark(("UpdMio00" + n).c_str(), BM_UpdMio00)
+            ->Args({from, product, rows})
+            ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("GetNo00" + n).c_str(), BM_GetNo00)->Arg(rows)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("StkCurStat00" + n).c_str(), BM_StkCurStat00)->Arg(rows)->Unit(benchmark::kMicrosecond);
   }
+  benchmark::RunSpecifiedBenchmarks();
+  delete folder;
   fs::current_path(start);
   if (!keep) fs::remove_all(base);
   benchmark::Shutdown();
