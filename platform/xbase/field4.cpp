@@ -36,88 +36,6 @@ void fillStars(Field4* f) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Days since the start of the Julian period (2000-01-01 is 2451545); 0 for no date.
-long julianOf(int y, int m, int d) {
-  if (y < 1 || m < 1 || m > 12 || d < 1 || d > 31) return 0;
-  static const int mdays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  if (d > mdays[m - 1] + (m == 2 && leap ? 1 : 0)) return 0;
-  long a = (14 - m) / 12, yy = y + 4800 - a, mm = m + 12 * a - 3;
-  return d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
-}
-
-bool ymdOf(long jd, int* y, int* m, int* d) {
-  if (jd <= 0) return false;
-  long a = jd + 32044, b = (4 * a + 3) / 146097, c = a - 146097 * b / 4;
-  long dd = (4 * c + 3) / 1461, e = c - 1461 * dd / 4, mm = (5 * e + 2) / 153;
-  *d = static_cast<int>(e - (153 * mm + 2) / 5 + 1);
-  *m = static_cast<int>(mm + 3 - 12 * (mm / 10));
-  *y = static_cast<int>(100 * b + dd - 4800 + mm / 10);
-  return *y >= 1 && *y <= 9999;
-}
-
-// A field-sized copy without a library call for the short lengths fields have.
-inline void copySmall(char* to, const char* from, unsigned n) {
-  if (n >= 8) {
-    uint64_t w;
-    for (unsigned i = 0; i + 8 <= n; i += 8) {
-      std::memcpy(&w, from + i, 8);
-      std::memcpy(to + i, &w, 8);
-    }
-    std::memcpy(&w, from + n - 8, 8);  // the tail, overlapping what was copied
-    std::memcpy(to + n - 8, &w, 8);
-  } else if (n >= 4) {
-    uint32_t a, b;
-    std::memcpy(&a, from, 4);
-    std::memcpy(&b, from + n - 4, 4);
-    std::memcpy(to, &a, 4);
-    std::memcpy(to + n - 4, &b, 4);
-  } else {
-    for (unsigned i = 0; i < n; ++i) to[i] = from[i];
-  }
-}
-
-// Whether a text of the field's width is a number in the field's own form: blanks, an optional
-// minus, at least one digit, and a point followed by exactly `dec` digits when dec > 0.
-bool fieldForm(const char* t, unsigned len, unsigned dec) {
-  unsigned i = len;
-  if (dec > 0) {
-    if (dec + 2 > len) return false;
-    for (unsigned k = 0; k < dec; ++k)
-      if (!isDigit(t[--i])) return false;
-    if (t[--i] != '.') return false;
-  }
-  unsigned j = i;
-  while (j > 0 && isDigit(t[j - 1])) --j;
-  if (j == i) return false;
-  if (j > 0 && t[j - 1] == '-') --j;
-  while (j > 0)
-    if (t[--j] != ' ') return false;
-  return true;
-}
-
-long julianOfText(const char* s) {
-  for (int i = 0; i < 8; ++i)
-    if (!isDigit(s[i])) return 0;
-  auto num = [&](int from, int n) {
-    int v = 0;
-    for (int i = from; i < from + n; ++i) v = v * 10 + (s[i] - '0');
-    return v;
-  };
-  return julianOf(num(0, 4), num(4, 2), num(6, 2));
-}
-
-void dateText(long jd, char* out8) {
-  int y, m, d;
-  if (!ymdOf(jd, &y, &m, &d)) {
-    std::memset(out8, ' ', 8);
-    return;
-  }
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
-  std::memcpy(out8, buf, 8);
-}
-
 int32_t get32s(const char* p) {
   int32_t v;
   std::memcpy(&v, p, 4);
@@ -232,7 +150,7 @@ double f4double(Field4* f) {
       return v;
     }
     case 'Y': return static_cast<double>(get64s(p)) / 10000.0;
-    case 'D': return static_cast<double>(julianOfText(p));
+    case 'D': return static_cast<double>(date4long(p));
     case 'T': return get32s(p) + get32s(p + 4) / 86400000.0;
     default: {
       double v;
@@ -294,7 +212,7 @@ const char* f4str(Field4* f) {
     }
     case 'T': {
       long ms = get32s(p + 4);
-      dateText(get32s(p), buf);
+      date4assign(buf, get32s(p));
       if (buf[0] == ' ') {
         std::memset(buf, ' ', 16);
       } else {
@@ -341,7 +259,7 @@ void f4assignDouble(Field4* f, double value) {
       std::memcpy(p, &v, 8);
       break;
     }
-    case 'D': dateText(static_cast<long>(value), p); break;
+    case 'D': date4assign(p, static_cast<long>(value)); break;
     case 'T': {
       int32_t day = static_cast<int32_t>(std::floor(value));
       int32_t ms = static_cast<int32_t>((value - day) * 86400000.0 + 0.5);
@@ -456,7 +374,7 @@ void f4assignN(Field4* f, const char* text, unsigned len) {
         std::memset(p, 0, 8);
         break;
       }
-      int32_t day = static_cast<int32_t>(julianOfText(text));
+      int32_t day = static_cast<int32_t>(date4long(text));
       int32_t ms = 0;
       if (len >= 16 && isDigit(text[8]) && isDigit(text[9]) && isDigit(text[11]) && isDigit(text[12]) &&
           isDigit(text[14]) && isDigit(text[15]))

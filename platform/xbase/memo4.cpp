@@ -51,6 +51,17 @@ int writeNextFree(Data4* d4) {
   return 0;
 }
 
+// A memo as it is stored: type and length, the bytes, padded to whole blocks.
+std::string memoImage(const std::string& data, unsigned blockSize) {
+  unsigned long long blocks = (8ull + data.size() + blockSize - 1) / blockSize;
+  std::string img(static_cast<size_t>(blocks * blockSize), '\0');
+  unsigned char* p = reinterpret_cast<unsigned char*>(img.data());
+  xb_dbf::put32be(p, 1);
+  xb_dbf::put32be(p + 4, static_cast<uint32_t>(data.size()));
+  std::memcpy(p + 8, data.data(), data.size());
+  return img;
+}
+
 // Writes one memo at the end of the file; *block is where it starts.
 int writeMemo(Data4* d4, const std::string& data, uint32_t* block) {
   Memo4& m = T(d4)->memo;
@@ -64,13 +75,8 @@ int writeMemo(Data4* d4, const std::string& data, uint32_t* block) {
       return rc;
     }
   }
-  unsigned long long total = 8ull + data.size();
-  unsigned long long blocks = (total + m.blockSize - 1) / m.blockSize;
-  std::string img(static_cast<size_t>(blocks * m.blockSize), '\0');
-  unsigned char* p = reinterpret_cast<unsigned char*>(img.data());
-  xb_dbf::put32be(p, 1);
-  xb_dbf::put32be(p + 4, static_cast<uint32_t>(data.size()));
-  std::memcpy(p + 8, data.data(), data.size());
+  std::string img = memoImage(data, m.blockSize);
+  unsigned long long blocks = img.size() / m.blockSize;
   // New blocks go where the file ends: a next-free block that a damaged header puts inside the
   // file would overwrite live memos, one far past it would make a huge file.
   long long fileLen = xb_os::current().size(m.fd);
@@ -254,12 +260,8 @@ int memoCopyTo(Data4* d4, int toFd, unsigned blockSize, uint32_t* nextFree, cons
                uint32_t* block) {
   *block = 0;
   if (data.empty()) return 0;
-  unsigned long long blocks = (8ull + data.size() + blockSize - 1) / blockSize;
-  std::string img(static_cast<size_t>(blocks * blockSize), '\0');
-  unsigned char* p = reinterpret_cast<unsigned char*>(img.data());
-  xb_dbf::put32be(p, 1);
-  xb_dbf::put32be(p + 4, static_cast<uint32_t>(data.size()));
-  std::memcpy(p + 8, data.data(), data.size());
+  std::string img = memoImage(data, blockSize);
+  unsigned long long blocks = img.size() / blockSize;
   int rc = xb_os::writeAll(toFd, img.data(), img.size(), static_cast<long long>(*nextFree) * blockSize);
   if (rc < 0) return error4describe(d4->codeBase, e4write, rc, "cannot write memo", d4->path.c_str(), nullptr);
   *block = *nextFree;
