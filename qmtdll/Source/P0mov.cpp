@@ -59,8 +59,7 @@ int lockWaiting(Code4* cb, Try attempt) {
   int oldAttempts = code4lockAttempts(cb, 1);
   int rc = attempt();
   if (rc == r4locked) {
-    const qmt::Ui& ui = qmt::ui();
-    if (ui.status) ui.status(qmt::lockWaitText());
+    qmt::showStatus(qmt::lockWaitText());
     while (rc == r4locked) {
       int key = qmt::waitKey(200);
       if (key == 27) {
@@ -69,7 +68,7 @@ int lockWaiting(Code4* cb, Try attempt) {
       }
       rc = attempt();
     }
-    if (ui.status) ui.status("");
+    qmt::showStatus("");
   }
   code4lockAttempts(cb, oldAttempts);
   return rc == 0 ? 0 : -1;

@@ -13,6 +13,9 @@
 #include "P0glob.h"
 #include "P0proc.h"
 #include "platform/codepage/codepage.h"
+#include "platform/term/app.h"
+#include "platform/term/clipboard.h"
+#include "platform/term/dialogs.h"
 
 namespace qmt {
 namespace {
@@ -53,7 +56,26 @@ int consoleBox(const Box& box) {
   }
 }
 
-int show(const Box& box) { return g_ui.box ? g_ui.box(box) : consoleBox(box); }
+// The terminal's message box, when the program runs the window system.
+int terminalBox(term::App& app, const Box& box) {
+  static const term::Level kLevels[] = {term::Level::Warning, term::Level::Info,
+                                        term::Level::Question, term::Level::Error};
+  term::Buttons buttons = box.buttons == Buttons::yesNoCancel ? term::Buttons::YesNoCancel
+                          : box.buttons == Buttons::yesNo     ? term::Buttons::YesNo
+                                                              : term::Buttons::Ok;
+  std::string text = box.text;
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  int answer = term::messageBox(app, text, {}, kLevels[static_cast<int>(box.icon)], buttons,
+                                box.defaultButton);
+  return answer < 0 ? defaultAnswer(box) : answer;  // the input ended
+}
+
+int show(const Box& box) {
+  if (box.copyable) copyToClipboard(box.text);
+  if (g_ui.box) return g_ui.box(box);
+  if (term::App* app = term::App::current()) return terminalBox(*app, box);
+  return consoleBox(box);
+}
 
 void tone(int hz, int ms) {
   if (hz <= 0 || ms <= 0) return;
@@ -77,8 +99,38 @@ int internalErrors() { return g_internalErrors; }
 
 int waitKey(int ms) {
   if (g_ui.key) return g_ui.key(ms);
+  if (term::App* app = term::App::current()) {
+    std::optional<term::Key> k = app->terminal().read(ms);
+    if (!k) {
+      if (app->terminal().closed()) usleep(static_cast<useconds_t>(ms) * 1000);  // no more keys
+      return -1;
+    }
+    return k->is(term::KeyCode::Esc) ? 27 : 1;
+  }
   usleep(static_cast<useconds_t>(ms) * 1000);
   return -1;
+}
+
+void showStatus(const std::string& text) {
+  if (g_ui.status) {
+    g_ui.status(text);
+    return;
+  }
+  term::App* app = term::App::current();
+  term::Window* top = app ? app->top() : nullptr;
+  if (!top) return;
+  // the wait's text stands in the message pane; the text it covered comes back after
+  static std::string covered;
+  if (!text.empty()) covered = top->status().text(0);
+  top->status().setText(0, text.empty() ? covered : text);
+  app->redraw();
+}
+
+void copyToClipboard(const std::string& text) {
+  if (g_ui.clipboard)
+    g_ui.clipboard(text);
+  else if (term::App::current())
+    term::clipboard::put(text);
 }
 
 void endProcess(Code4* cb, int status, const char* lastWords) {
@@ -91,6 +143,8 @@ void endProcess(Code4* cb, int status, const char* lastWords) {
   if (lastWords) {
     if (g_ui.fatal)
       g_ui.fatal(lastWords);
+    else if (term::App* app = term::App::current())
+      term::messageBox(*app, lastWords, {}, term::Level::Error);
     else
       std::fprintf(stderr, "%s\n", cp::toUtf8(lastWords).c_str());
   }

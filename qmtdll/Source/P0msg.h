@@ -1,9 +1,9 @@
 // Message boxes, the internal-error box and the tones.
 //
-// The boxes are drawn by whoever presents them: the program installs the terminal's message box
-// through qmt::setUi; without one a console fallback writes the box to standard error and reads the
-// answer from the terminal, or takes the default button when there is none. Tests install a
-// presenter that answers by script. Texts reach the presenter as bytes of the active code page.
+// The boxes, the lock-wait text and its keys go to the presenter installed with qmt::setUi (tests
+// install one that answers by script); without one to the window system when the program runs it
+// (term::App::current()); else to the console: the box on standard error and the answer from the
+// terminal, or the default button when there is none. Texts are bytes of the active code page.
 #pragma once
 
 #include <functional>
@@ -54,7 +54,7 @@ struct Ui {
   std::function<int(int ms)> key;
   // Puts a text on the clipboard.
   std::function<void(const std::string&)> clipboard;
-  // Shows the last words before the process ends (the screen is given back first).
+  // Shows the last words before the process ends (the program gives its screen back here).
   std::function<void(const std::string&)> fatal;
   // A tone of hz hertz for ms milliseconds.
   std::function<void(int hz, int ms)> beep;

@@ -11,6 +11,10 @@ namespace qmt {
 // Waits up to ms milliseconds for a key through the presenter (27 Esc, -1 none); without one it
 // only waits.
 int waitKey(int ms);
+// Shows (non-empty) or clears (empty) the text of a wait in the status line.
+void showStatus(const std::string& text);
+// Puts a text on the clipboard.
+void copyToClipboard(const std::string& text);
 // Removes every work file this process made and still has (P0tmpmk).
 void removeOwnWorkFiles();
 }  // namespace qmt

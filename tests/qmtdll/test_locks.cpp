@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "platform/term/app.h"
+#include "platform/term/headless.h"
 #include "qmt_fixture.h"
 
 namespace {
@@ -116,11 +118,25 @@ TEST_F(LockWait, WaitLastsUntilTheOtherUserLetsGo) {
     EXPECT_GE(waited, std::chrono::milliseconds(400));
     EXPECT_GE(ui.polls, 2);
     EXPECT_EQ(ui.statuses.size(), 2u);
-    if (kind == Kind::append) EXPECT_EQ(d4recCount(d), 4);
+    if (kind == Kind::append) {
+      EXPECT_EQ(d4recCount(d), 4);
+    }
     unlock_all2(&cb_);
     d4close(d);
     other.release();
   }
+}
+
+TEST_F(LockWait, EscThroughTheWindowSystem) {
+  OtherUser other(Kind::record, 60000);
+  ASSERT_TRUE(other.locked());
+  Data4* d = d4open(&cb_, "LOCKED");
+  term::Headless screen(100, 30);
+  term::App app(screen);
+  screen.type("a");
+  screen.pause(300);
+  screen.push(term::key(term::KeyCode::Esc));
+  EXPECT_EQ(rec_lock1(&cb_, d, 1, "s", 1), -1);
 }
 
 TEST_F(LockWait, FreeLockIsTakenWithoutWaiting) {

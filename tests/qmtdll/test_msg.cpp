@@ -1,6 +1,8 @@
 // Message boxes and the internal-error box.
 #include <sys/wait.h>
 
+#include "platform/term/app.h"
+#include "platform/term/headless.h"
 #include "qmt_fixture.h"
 
 namespace {
@@ -55,6 +57,21 @@ TEST(Msg, YesNoHasNoAsDefault) {
   EXPECT_EQ(yn_msg("q?"), 1);
 }
 
+TEST(Msg, ThroughTheWindowSystem) {
+  term::Headless screen(100, 30);
+  term::App app(screen);
+  screen.type("y");
+  EXPECT_EQ(msg(2, "go on?", nullptr), qmt::IDYES);
+  screen.push(term::key(term::KeyCode::Enter));
+  EXPECT_EQ(msg(2, "go on?", nullptr), qmt::IDCANCEL);  // Enter alone takes the default
+  screen.push(term::key(term::KeyCode::Enter));
+  EXPECT_EQ(yn_msg("sure?"), 0);
+  screen.type("y");
+  EXPECT_EQ(yn_msg("sure?"), 1);
+  screen.push(term::key(term::KeyCode::Enter));
+  EXPECT_EQ(msg(0, "done", nullptr), qmt::IDOK);
+}
+
 TEST(Msg, ToneTable) {
   EXPECT_EQ(qmt::noteHz(54), 440);
   EXPECT_EQ(qmt::noteHz(66), 880);
@@ -92,6 +109,7 @@ void firstErrorBox(const ErrCase& c, const std::string& folder) {
       cp::tr("版 次 別 :") + "1.02", cp::tr("＜按CTRL+C可複製以上訊息＞")};
   if (lines(b.text) != want) _exit(12);
   if (b.icon != qmt::Icon::stop || !b.copyable) _exit(13);
+  if (ui.clipboard.size() != 1 || ui.clipboard[0] != b.text) _exit(14);  // the texts to copy
   _exit(0);
 }
 
