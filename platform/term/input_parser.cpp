@@ -169,11 +169,11 @@ std::size_t InputParser::decodeCsi(bool force) {
   // Parameters and intermediates (0x20-0x3F) up to a final byte 0x40-0x7E.
   std::size_t end = 2;
   while (end < s.size() && static_cast<unsigned char>(s[end]) >= 0x20 &&
-         static_cast<unsigned char>(s[end]) <= 0x3F)
+         static_cast<unsigned char>(s[end]) <= 0x3F && !(s[end] == '$' && end > 2))  // rxvt's Shift "$" ends it
     ++end;
   if (end >= s.size()) return 0;
   unsigned char fin = static_cast<unsigned char>(s[end]);
-  if (fin < 0x40 || fin > 0x7E) {  // not a sequence: drop the Esc [ and read on
+  if ((fin < 0x40 || fin > 0x7E) && fin != '$') {  // not a sequence: drop the Esc [ and read on
     return 2;
   }
   std::string_view params(s.data() + 2, end - 2);
@@ -199,9 +199,15 @@ std::size_t InputParser::decodeCsi(bool force) {
   }
   KeyCode code = KeyCode::None;
   unsigned mods = 0;
-  if (fin == '~') {
+  if (fin == '~' || fin == '^' || fin == '$') {  // rxvt marks Ctrl by "^" and Shift by "$"
     if (!p.empty()) code = tildeKey(p[0]);
     if (p.size() >= 2) mods = modsOf(p[1]);
+    if (fin == '^') mods |= kCtrl;
+    if (fin == '$') mods |= kShift;
+    // The Linux console sends Shift+F1..F8 as F13..F20.
+    static const int consoleShiftF[] = {25, 26, 28, 29, 31, 32, 33, 34};
+    for (int i = 0; i < 8; ++i)
+      if (!p.empty() && p[0] == consoleShiftF[i] && fin == '~') code = KeyCode(int(KeyCode::F1) + i), mods = kShift;
   } else if (fin == 'Z') {
     code = KeyCode::Tab;
     mods = kShift;
