@@ -36,6 +36,46 @@ void fillStars(Field4* f) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A field-sized copy without a library call for the short lengths fields have.
+inline void copySmall(char* to, const char* from, unsigned n) {
+  if (n >= 8) {
+    uint64_t w;
+    for (unsigned i = 0; i + 8 <= n; i += 8) {
+      std::memcpy(&w, from + i, 8);
+      std::memcpy(to + i, &w, 8);
+    }
+    std::memcpy(&w, from + n - 8, 8);  // the tail, overlapping what was copied
+    std::memcpy(to + n - 8, &w, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + n - 4, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + n - 4, &b, 4);
+  } else {
+    for (unsigned i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
+// Whether a text of the field's width is a number in the field's own form: blanks, an optional
+// minus, at least one digit, and a point followed by exactly `dec` digits when dec > 0.
+bool fieldForm(const char* t, unsigned len, unsigned dec) {
+  unsigned i = len;
+  if (dec > 0) {
+    if (dec + 2 > len) return false;
+    for (unsigned k = 0; k < dec; ++k)
+      if (!isDigit(t[--i])) return false;
+    if (t[--i] != '.') return false;
+  }
+  unsigned j = i;
+  while (j > 0 && isDigit(t[j - 1])) --j;
+  if (j == i) return false;
+  if (j > 0 && t[j - 1] == '-') --j;
+  while (j > 0)
+    if (t[--j] != ' ') return false;
+  return true;
+}
+
 int32_t get32s(const char* p) {
   int32_t v;
   std::memcpy(&v, p, 4);
