@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <exception>
 #include <cstring>
 
 #include "platform/codepage/codepage.h"
@@ -20,17 +22,27 @@ namespace term {
 
 namespace {
 
+// Signals reach the input loop through a pipe: 1 for a resize, 2 for a request to end (SIGTERM),
+// which ends the loops like the end of the input, so the terminal is restored on the way out.
 int gWinchPipe[2] = {-1, -1};
-struct sigaction gOldWinch;
+struct sigaction gOldWinch, gOldTerm;
+std::terminate_handler gOldTerminate = nullptr;
 
-void onWinch(int) {
+void onSignal(int sig) {
   int saved = errno;
   if (gWinchPipe[1] >= 0) {
-    char c = 1;
+    char c = sig == SIGWINCH ? 1 : 2;
     ssize_t r = ::write(gWinchPipe[1], &c, 1);
-    (void)r;  // a full pipe already holds a resize
+    (void)r;  // a full pipe already holds a wake-up
   }
   errno = saved;
+}
+
+// An uncaught exception ends the program without unwinding: give the terminal back first.
+void onTerminate() {
+  if (!isendwin()) endwin();
+  if (gOldTerminate) gOldTerminate();
+  std::abort();
 }
 
 void writeAll(int fd, std::string_view s) {
@@ -112,10 +124,12 @@ Tty::Tty(int inFd, int outFd, const char* termName) : in_(inFd), out_(outFd) {
     fcntl(gWinchPipe[0], F_SETFL, O_NONBLOCK);
     fcntl(gWinchPipe[1], F_SETFL, O_NONBLOCK);
     struct sigaction sa {};
-    sa.sa_handler = onWinch;
+    sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGWINCH, &sa, &gOldWinch);
+    sigaction(SIGTERM, &sa, &gOldTerm);
   }
+  gOldTerminate = std::set_terminate(onTerminate);
   applySize();
   refresh();
   fflush(outFile_);
@@ -123,8 +137,10 @@ Tty::Tty(int inFd, int outFd, const char* termName) : in_(inFd), out_(outFd) {
 }
 
 Tty::~Tty() {
+  std::set_terminate(gOldTerminate);
   if (gWinchPipe[0] >= 0) {
     sigaction(SIGWINCH, &gOldWinch, nullptr);
+    sigaction(SIGTERM, &gOldTerm, nullptr);
     close(gWinchPipe[0]);
     close(gWinchPipe[1]);
     gWinchPipe[0] = gWinchPipe[1] = -1;
@@ -229,10 +245,13 @@ std::optional<Key> Tty::read(int timeoutMs) {
     }
     if (n > 0 && (fds[1].revents & POLLIN)) {
       char drain[64];
-      while (::read(gWinchPipe[0], drain, sizeof drain) > 0) {
-      }
+      bool resized = false;
+      for (ssize_t got; (got = ::read(gWinchPipe[0], drain, sizeof drain)) > 0;)
+        for (ssize_t i = 0; i < got; ++i) drain[i] == 2 ? void(closed_ = true) : void(resized = true);
+      if (closed_) continue;
       applySize();
-      return key(KeyCode::Resize);
+      if (resized) return key(KeyCode::Resize);
+      continue;
     }
     if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
       char buf[4096];

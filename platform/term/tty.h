@@ -1,7 +1,8 @@
 // The real terminal. The one file that calls ncursesw: it sets the terminal up (raw mode, so flow
 // control is off and Ctrl+S / Ctrl+Q arrive; no echo; the alternate screen; mouse reports), shows
 // screens cell by cell, reads the input bytes itself and hands them to the input parser, and turns
-// SIGWINCH into a Resize key. Waiting for input blocks in poll, so an idle program uses no CPU.
+// SIGWINCH into a Resize key; SIGTERM ends the input, so the program ends its loops and gives the
+// terminal back. Waiting for input blocks in poll, so an idle program uses no CPU.
 #pragma once
 
 #include <bitset>

@@ -1,5 +1,6 @@
 // The terminal demo program in a real pseudo-terminal: what a user at an xterm sees and types.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include "tests/e2e/harness.h"
@@ -115,6 +116,21 @@ TEST(TermDemo, AnswerBoxEscCancelsAndKeepsTheTypedText) {
   t.settle(50);
   t.send(keys::Esc);
   EXPECT_TRUE(t.waitFor("回答2:[XY      ]")) << t.screen();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TermDemo, TermSignalEndsTheLoopsAndTheProgramCleanly) {
+  e2e::Pty t({kDemo}, 24, 80);
+  ASSERT_TRUE(t.waitFor("名稱"));
+  t.send(e2e::keys::F(2));  // inside a nested loop
+  ASSERT_TRUE(t.waitFor("這是一個訊息"));
+  kill(t.pid(), SIGTERM);
+  int st = t.waitExit(5000);
+  ASSERT_NE(st, -1);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
 }
 
 }  // namespace
