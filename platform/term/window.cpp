@@ -182,7 +182,10 @@ void Window::draw(Screen& s, bool top) {
     Canvas st = full.sub(H - 1, 0, 1, W);
     status_.draw(st);
   } else {
-    int r0 = std::max(0, (H - rows_ - 2) / 2), c0 = std::max(0, (W - cols_ - 2) / 2);
+    int r0 = placeRow >= 0 ? std::min(placeRow, H - rows_ - 2) : (H - rows_ - 2) / 2;
+    int c0 = placeCol >= 0 ? std::min(placeCol, W - cols_ - 2) : (W - cols_ - 2) / 2;
+    r0 = std::max(r0, 0);
+    c0 = std::max(c0, 0);
     full.fill(r0, c0, rows_ + 2, cols_ + 2, Palette::popup());
     full.box(r0, c0, rows_ + 2, cols_ + 2, Palette::popup());
     if (!title.empty()) {  // centred in the top line

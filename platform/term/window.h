@@ -39,6 +39,9 @@ class Window {
   int needCols() const { return kind_ == Kind::Frame ? cols_ : cols_ + 2; }
   int needRows() const { return kind_ == Kind::Frame ? rows_ + 3 : rows_ + 2; }
   std::string title;  // code-page text
+  // Where a pop-up stands: the screen cell of its top-left corner; -1 centres it on that axis.
+  // Kept on the screen when it would reach beyond it.
+  int placeRow = -1, placeCol = -1;
 
   void add(Control& c);  // appended to the focus order
   void remove(Control& c);

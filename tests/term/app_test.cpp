@@ -259,6 +259,22 @@ TEST(App, APopUpShowsItsOwnCommandsInTheKeyBar) {
   EXPECT_EQ(list.log, (std::vector<std::string>{"cmd3", "cmd2", "Esc"}));
 }
 
+TEST(App, APopUpIsCentredOrPlacedAndKeptOnTheScreen) {
+  Headless term(80, 24);
+  App app(term);
+  Probe p(20, 4, Window::Kind::Popup);
+  app.openModeless(p);
+  EXPECT_EQ(p.gridRow(), (24 - 6) / 2 + 1);
+  EXPECT_EQ(p.gridCol(), (80 - 22) / 2 + 1);
+  p.placeCol = 40;  // the right half
+  app.redraw();
+  EXPECT_EQ(p.gridCol(), 41);
+  p.placeCol = 70;  // would reach beyond the right edge
+  app.redraw();
+  EXPECT_EQ(p.gridCol(), 80 - 22 + 1);
+  app.closeModeless(p);
+}
+
 TEST(App, MouseClicksFocusControlsAndRunKeyBarCommands) {
   Headless term(80, 24);
   App app(term);
