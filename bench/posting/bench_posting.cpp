@@ -64,6 +64,10 @@ struct Folder {
     std::ifstream k(keys, std::ios::binary);
     std::string key(26, ' ');
     while (k.read(key.data(), 26)) seekKeys.push_back(key);
+    // The day counters start empty every run.
+    fs::remove("AUT_MAST.DBF");
+    fs::remove("AUT_MAST.CDX");
+    chk_aut(0, &ctx);
     for (const char* t : {"MAT_MAST", "MIO_MAST", "AUT_MAST"}) ctx.net_use2(t, "bench", __LINE__);
   }
   ~Folder() { code4close(&cb); }

@@ -1,50 +1,33 @@
-// A data folder of a test's own for the posting procedures: a temporary folder (the working
-// folder while the test runs, as tables are opened by bare name), real tables made by their
-// definitions and opened shared on one engine instance, and helpers to write and read records.
+// The posting procedures' tests: the shared private data folder (the working folder while the
+// test runs, as tables are opened by bare name), real tables made by their definitions and opened
+// shared on its engine instance, the message boxes shown, and helpers to write and read records.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "CodGeni.h"
-#include "P0glob.h"
-#include "P0msg.h"
 #include "dbase.h"
+#include "dbase_fixture.h"
 #include "platform/codepage/codepage.h"
 
 using FieldValues = std::initializer_list<std::pair<const char*, std::string>>;
 
-class PostingFolder : public ::testing::Test {
+class PostingFolder : public DataFolder {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/kvd0_posting_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    old_dir = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    d0init(cb);
-    ctx.assignCb(&cb);
+    DataFolder::SetUp();
     qmt::Ui ui;
     ui.box = [this](const qmt::Box& b) {
       boxes.push_back(cp::toUtf8(b.text));
       return qmt::IDOK;
     };
     ui.key = [this](int) { return esc_on_wait ? 27 : -1; };
-    old_ui = qmt::setUi(ui);
-  }
-  void TearDown() override {
-    code4close(&cb);
-    qmt::setUi(old_ui);
-    std::filesystem::current_path(old_dir);
-    std::filesystem::remove_all(dir);
+    ui.status = [](const std::string&) {};
+    qmt::setUi(ui);
   }
 
   // Makes each table with its definition and opens it shared.
@@ -102,8 +85,6 @@ class PostingFolder : public ::testing::Test {
     return f4double(d4field(d, field));
   }
 
-  Code4 cb;
-  CodGeni ctx;
   std::vector<std::string> boxes;  // the texts of the message boxes shown, in UTF-8
   bool esc_on_wait = false;        // a lock wait is given up at once
 
@@ -118,6 +99,4 @@ class PostingFolder : public ::testing::Test {
         f4assign(f, value.c_str());
     }
   }
-  std::filesystem::path dir, old_dir;
-  qmt::Ui old_ui;
 };
