@@ -147,7 +147,9 @@ bool App::tooSmall() const {
 void App::redraw() {
   if (screen_.cols() != term_.cols() || screen_.rows() != term_.rows())
     screen_.resize(term_.cols(), term_.rows());
-  screen_.clear();
+  // A frame at the bottom of the stack paints every cell itself.
+  if (stack_.empty() || stack_.front()->kind() != Window::Kind::Frame || tooSmall()) screen_.clear();
+  else screen_.setCursor(-1, -1);
   if (tooSmall()) {
     int c, r;
     needSize(c, r);

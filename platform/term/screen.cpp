@@ -39,7 +39,7 @@ void Screen::put(int row, int col, std::string_view utf8, Attr a, int width) {
       blankAt(row, col + i + 1);
   }
   Cell& c = cells_[std::size_t(row * cols_ + col)];
-  c.ch = std::string(utf8);
+  c.ch.assign(utf8.data(), utf8.size());
   c.attr = a;
   c.cont = false;
   if (width == 2) {
