@@ -139,6 +139,34 @@ Result plainWrite(const std::string& file, const std::string& data) {
   return {"plain sequential write", n, now() - t0, peakMb()};
 }
 
+// The floor of a shared append: per row a lock, the record write and the unlock, nothing else.
+Result plainLockedWrite(const std::string& file, const std::string& data) {
+  Rows rows(data);
+  resetPeak();
+  double t0 = now();
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0x7FFFFFFE;
+  fl.l_len = 1;
+  long n = 0;
+  char rec[MIO_ROWLEN + 1];
+  rec[0] = ' ';
+  for (size_t got; (got = rows.next()) > 0;) {
+    for (size_t r = 0; r < got; ++r, ++n) {
+      fl.l_type = F_WRLCK;
+      if (fcntl(fd, F_OFD_SETLK, &fl) != 0) std::exit(7);
+      std::memcpy(rec + 1, rows.buf.data() + r * MIO_ROWLEN, MIO_ROWLEN);
+      if (::pwrite(fd, rec, sizeof rec, static_cast<off_t>(n) * sizeof rec) < 0) std::exit(8);
+      fl.l_type = F_UNLCK;
+      fcntl(fd, F_OFD_SETLK, &fl);
+    }
+  }
+  ::close(fd);
+  return {"plain lock, write, unlock per row", n, now() - t0, peakMb()};
+}
+
 Result plainRead(const std::string& file, long* check) {
   resetPeak();
   double t0 = now();
@@ -181,6 +209,7 @@ int main(int argc, char** argv) {
     long c1 = 0, c2 = 0, c3 = 0, c4 = 0;
     Result pw = plainWrite(dir + "/plain.bin", data);
     Result pr = plainRead(dir + "/plain.bin", &c1);
+    Result pl = plainLockedWrite(dir + "/plain_locked.bin", data);
     Result ex = append("exclusive append", dir + "/MIO_EX", data, true);
     Result sh = append("shared append, append lock per row", dir + "/MIO_SH", data, false);
     Result sx = scan("exclusive scan, every field by f4ptr", dir + "/MIO_EX", true, false, &c2);
@@ -188,7 +217,8 @@ int main(int argc, char** argv) {
     Result ss = scan("shared scan, every field by f4ptr", dir + "/MIO_SH", false, false, &c4);
     print(pw, nullptr);
     print(ex, &pw);
-    print(sh, &pw);
+    print(pl, nullptr);
+    print(sh, &pl);
     print(pr, nullptr);
     print(sx, &pr);
     print(sv, &pr);
