@@ -224,6 +224,28 @@ TEST_F(Ledger, CallerStatesComeBack) {
   EXPECT_STREQ(t4alias(d4tagSelected(mio)), "MIO_MAST");
 }
 
+// The recalculation starts at the earliest marked day: earlier lines are not walked (their
+// figures stay, even wrong ones, which the replay check finds), later ones all are.
+TEST_F(Ledger, StartsAtTheEarliestMarkedDay) {
+  product("P1", 10);
+  long a = line("1A", "P1", "20050301", 10, 1);
+  long b = line("1A", "P1", "20050305", 10, 3);
+  long c = line("2A", "P1", "20050310", 5);
+  post("P1");
+  change("MIO_MAST", a, {{"CUM_SUM", "99"}});  // damaged, not marked
+  EXPECT_EQ(valid("P1"), a);
+  change("MIO_MAST", c, {{"AMOU", "4"}, {"CAL_C", ""}});
+  change("MIO_MAST", b, {{"CAL_C", ""}});
+  post("P1");
+  EXPECT_DOUBLE_EQ(num("MIO_MAST", a, "CUM_SUM"), 99);
+  expectLine(b, 20, 129, 30);  // from the stored figures of the line before its day
+  EXPECT_DOUBLE_EQ(num("MIO_MAST", c, "MIO_SUM"), 25.8);
+  change("MIO_MAST", a, {{"CAL_C", ""}});
+  post("P1");
+  expectLine(c, 16, 32, 8);
+  EXPECT_EQ(valid("P1"), 0);
+}
+
 // DelMio00 marks the line the next recalculation starts from.
 TEST_F(Ledger, RemovedLinesMarkTheirNeighbour) {
   product("P1", 10);
