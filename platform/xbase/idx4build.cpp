@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "platform/xbase/file4.h"
@@ -197,47 +198,85 @@ int buildFile(Index4* i4, bool fresh) {
     }
     tags.push_back(t.get());
   }
-  std::vector<Gathered> gathered;
-  int rc = scanTable(d4, tags, &gathered);
+  int rc = xb4::flushRecord(d4);
   if (rc < 0) return rc;
+  // Tags are gathered in groups of about kGroupBytes of keys (one pass over the table each), built
+  // on worker threads, and written in tag order as soon as each is ready, so that memory holds
+  // one group's keys and a few built trees at a time.
+  constexpr double kGroupBytes = 192.0 * 1024 * 1024;
+  const double rows = static_cast<double>(xb4::T(d4)->hdr.count);
   std::vector<TagBuild> built(tags.size());
-  {
+  std::vector<char> ready(tags.size(), 0);
+  std::mutex mu;
+  size_t nextWrite = 0;
+  uint32_t next = kHeader;
+  auto put = [&](const uint8_t* p, size_t n, uint32_t at) {
+    if (rc == 0 && n && xb_os::writeAll(i4->fd, p, n, at) != 0)
+      rc = error4describe(c4, e4write, 0, "cannot write index", i4->path.c_str(), nullptr);
+  };
+  // writes every ready tag from nextWrite on (caller holds mu)
+  auto writeReady = [&] {
+    for (; nextWrite < tags.size() && ready[nextWrite]; ++nextWrite) {
+      Tag4* t = tags[nextWrite];
+      TagBuild& b = built[nextWrite];
+      uint32_t headerAt = next;
+      if (!i4->single) next += kHeader;
+      t->headerOff = i4->single ? 0 : headerAt;
+      relocateInterior(&b.tree, next, t->keyLen);
+      t->hdr.root = b.tree.root;
+      put(b.tree.pages.data(), b.tree.pages.size(), next);
+      next += static_cast<uint32_t>(b.tree.pages.size());
+      t->hdr.companion = 0;
+      if (t->unique) {
+        relocateInterior(&b.all, next, t->keyLen);
+        t->hdr.companion = b.all.root;
+        put(b.all.pages.data(), b.all.pages.size(), next);
+        next += static_cast<uint32_t>(b.all.pages.size());
+      }
+      t->hdr.counter = i4->counter + 1;
+      if (!i4->single) {
+        uint8_t head[kHeader];
+        xb_cdx::encodeHeader(t->hdr, head);
+        put(head, kHeader, t->headerOff);
+      }
+      b = TagBuild();
+    }
+  };
+  for (size_t from = 0; from < tags.size() && rc == 0;) {
+    std::vector<Tag4*> group;
+    double bytes = 0;
+    size_t to = from;
+    while (to < tags.size() && (group.empty() || bytes + rows * (tags[to]->keyLen + 4) <= kGroupBytes)) {
+      bytes += rows * (tags[to]->keyLen + 4);
+      group.push_back(tags[to++]);
+    }
+    std::vector<Gathered> gathered;
+    if ((rc = scanTable(d4, group, &gathered)) < 0) break;
     std::atomic<size_t> nextTag{0};
-    unsigned workers = std::max(1u, std::min<unsigned>({std::thread::hardware_concurrency(), 8u, static_cast<unsigned>(tags.size())}));
+    unsigned workers = std::max(1u, std::min<unsigned>({std::thread::hardware_concurrency(), 8u, static_cast<unsigned>(group.size())}));
     auto work = [&] {
-      for (size_t k; (k = nextTag++) < tags.size();) {
-        buildOne(tags[k], &gathered[k], &built[k]);
+      for (size_t k; (k = nextTag++) < group.size();) {
+        buildOne(group[k], &gathered[k], &built[from + k]);
         Gathered().keys.swap(gathered[k].keys);  // give the memory back as soon as possible
         Gathered().recs.swap(gathered[k].recs);
+        std::lock_guard<std::mutex> lock(mu);
+        ready[from + k] = 1;
+        writeReady();
       }
     };
     std::vector<std::thread> pool;
     for (unsigned w = 1; w < workers; ++w) pool.emplace_back(work);
     work();
     for (auto& th : pool) th.join();
+    from = to;
   }
-  // layout
-  uint32_t next = kHeader;
-  for (size_t k = 0; k < tags.size(); ++k) {
-    Tag4* t = tags[k];
-    if (!i4->single) {
-      t->headerOff = next;
-      next += kHeader;
-    } else {
-      t->headerOff = 0;
-    }
-    relocateInterior(&built[k].tree, next, t->keyLen);
-    t->hdr.root = built[k].tree.root;
-    next += static_cast<uint32_t>(built[k].tree.pages.size());
-    t->hdr.companion = 0;
-    if (t->unique) {
-      relocateInterior(&built[k].all, next, t->keyLen);
-      t->hdr.companion = built[k].all.root;
-      next += static_cast<uint32_t>(built[k].all.pages.size());
-    }
+  if (rc < 0) {
+    for (Tag4* t : tags) t->bad = true;
+    dropPages(i4);
+    return rc;
   }
-  xb_cdx::Built dir;
   const uint32_t counter = i4->counter + 1;
+  xb_cdx::Built dir;
   if (!i4->single) {
     std::vector<std::pair<std::string, uint32_t>> names;
     for (Tag4* t : tags) names.push_back({(t->name + "          ").substr(0, 10), t->headerOff});
@@ -255,32 +294,15 @@ int buildFile(Index4* i4, bool fresh) {
     i4->head.keyLen = 10;
     i4->head.options = static_cast<uint8_t>(xb_cdx::optCompact | xb_cdx::optCompound | (i4->production ? xb_cdx::optStructural : 0));
     i4->head.counter = counter;
+    put(dir.pages.data(), dir.pages.size(), next);
   } else {
-    tags[0]->hdr.counter = counter;
     i4->head = tags[0]->hdr;
   }
-  // write
-  xb_os::Os& os = xb_os::current();
-  std::vector<uint8_t> buf(kHeader);
-  auto put = [&](const uint8_t* p, size_t n, uint32_t at) {
-    if (rc == 0 && xb_os::writeAll(i4->fd, p, n, at) != 0)
-      rc = error4describe(c4, e4write, 0, "cannot write index", i4->path.c_str(), nullptr);
-  };
-  xb_cdx::encodeHeader(i4->head, buf.data());
-  put(buf.data(), kHeader, 0);
-  for (size_t k = 0; k < tags.size(); ++k) {
-    Tag4* t = tags[k];
-    if (!i4->single) {
-      xb_cdx::encodeHeader(t->hdr, buf.data());
-      put(buf.data(), kHeader, t->headerOff);
-    }
-    uint32_t at = t->headerOff + kHeader;
-    put(built[k].tree.pages.data(), built[k].tree.pages.size(), at);
-    if (t->unique) put(built[k].all.pages.data(), built[k].all.pages.size(), at + static_cast<uint32_t>(built[k].tree.pages.size()));
-  }
-  if (!i4->single) put(dir.pages.data(), dir.pages.size(), next);
+  uint8_t head[kHeader];
+  xb_cdx::encodeHeader(i4->head, head);
+  put(head, kHeader, 0);
   const unsigned long long end = i4->single ? next : next + dir.pages.size();
-  if (rc == 0 && os.truncate(i4->fd, static_cast<long long>(end)) != 0)
+  if (rc == 0 && xb_os::current().truncate(i4->fd, static_cast<long long>(end)) != 0)
     rc = error4describe(c4, e4write, 0, "cannot set index length", i4->path.c_str(), nullptr);
   // the file as written is what this open now knows
   dropPages(i4);
