@@ -57,6 +57,20 @@ inline void copySmall(char* to, const char* from, unsigned n) {
   }
 }
 
+// Whether the first n bytes are blanks, eight at a time.
+inline bool allBlank(const char* t, unsigned n) {
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  unsigned i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, t + i, 8);
+    if (w != kBlanks) return false;
+  }
+  for (; i < n; ++i)
+    if (t[i] != ' ') return false;
+  return true;
+}
+
 // Whether a text of the field's width is a number in the field's own form: blanks, an optional
 // minus, at least one digit, and a point followed by exactly `dec` digits when dec > 0.
 bool fieldForm(const char* t, unsigned len, unsigned dec) {
@@ -71,9 +85,7 @@ bool fieldForm(const char* t, unsigned len, unsigned dec) {
   while (j > 0 && isDigit(t[j - 1])) --j;
   if (j == i) return false;
   if (j > 0 && t[j - 1] == '-') --j;
-  while (j > 0)
-    if (t[--j] != ' ') return false;
-  return true;
+  return allBlank(t, j);
 }
 
 int32_t get32s(const char* p) {
