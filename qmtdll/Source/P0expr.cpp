@@ -1,6 +1,7 @@
 // Expression values (see P0expr.h).
 #include "P0expr.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "P0glob.h"
@@ -47,6 +48,32 @@ const char* e0eval2(Data4* data, const char* text) {
   static std::string value;
   evalText(data, text, value);
   return value.c_str();
+}
+
+int x0relate(Data4* master, const char* masterExpr, Data4* slave, Tag4* slaveTag, int,
+             Relate4*& relation) {
+  Relate4* top = relate4init(master);
+  if (!top) return -1;
+  if (!relate4createSlave(top, slave, masterExpr, slaveTag)) {
+    relate4free(top, 0);
+    return -1;
+  }
+  relation = top;
+  return 0;
+}
+
+void p0relate(Relate4* relation) {
+  for (Relate4* r = relation ? relate4next(relation) : nullptr; r; r = relate4next(r)) {
+    Data4* slave = relate4data(r);
+    Tag4* tag = d4tagSelected(slave);
+    if (!tag || d4eof(slave) || !d4deleted(slave)) continue;
+    std::string before, after;
+    valueOf(t4expr(tag), before);
+    while (!d4eof(slave) && d4deleted(slave))
+      if (d4skip(slave, 1) < 0) break;
+    // blank fields by standing at end of file, not by a started append left open
+    if (d4eof(slave) || !valueOf(t4expr(tag), after) || after != before) d4goEof(slave);
+  }
 }
 
 void p0cpy(char* dest, const char* source) {

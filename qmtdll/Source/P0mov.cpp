@@ -300,7 +300,13 @@ int rel_skip2(Code4* cb, Data4* data, const char* key) {
 int add_rec1(Code4* cb, Data4* data, const char* source, unsigned line) {
   where(source, line);
   int rc = lockWaiting(cb, [&] { return d4lockAppend(data); });
-  if (rc == 0 && d4appendBlank(data) != 0) rc = -1;
+  if (rc == 0) {
+    // a blank record is live even when the record current before was deleted
+    if (d4appendStart(data, 0) != 0) return -1;
+    d4blank(data);
+    d4recall(data);
+    if (d4append(data) != 0) rc = -1;
+  }
   return rc;
 }
 
@@ -320,6 +326,7 @@ void unlock_all2(Code4* cb) { code4unlock(cb); }
 void apd_rec2(Code4* cb, Data4* dest, Data4* src) {
   d4appendStart(dest, 0);
   d4blank(dest);
+  d4recall(dest);  // the copy is live, whatever the record current before
   copyRecord(cb, dest, src, {});
   d4append(dest);
 }

@@ -95,6 +95,7 @@ class WithEngine : public InFolder {
     for (const std::string& k : keys) {
       d4appendStart(d, 0);
       d4blank(d);
+      d4recall(d);
       f4assign(d4field(d, "NAME"), k.c_str());
       d4append(d);
     }

@@ -173,4 +173,39 @@ TEST_F(State, ExpressionValues) {
   EXPECT_STREQ(e0string(), "");
 }
 
+TEST_F(State, RelationPassesDeletedSlaveRecords) {
+  static const FIELD4INFO f[] = {{"KEY", 'C', 2, 0, 0}, {"VAL", 'C', 4, 0, 0}, {nullptr, 0, 0, 0, 0}};
+  static const TAG4INFO tags[] = {{"SLAVE", "KEY", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+  Data4* slave = d4create(&cb_, "SLAVE", f, tags);
+  auto add = [](Data4* d, const char* key, const char* val, bool deleted) {
+    d4appendStart(d, 0);
+    d4blank(d);
+    d4recall(d);
+    f4assign(d4field(d, "KEY"), key);
+    f4assign(d4field(d, "VAL"), val);
+    if (deleted) d4delete(d);
+    d4append(d);
+  };
+  add(slave, "K1", "gone", true);
+  add(slave, "K1", "live", false);
+  add(slave, "K2", "gone", true);
+  add(slave, "K3", "next", false);
+  Data4* master = d4create(&cb_, "MASTER", f, nullptr);
+  add(master, "K1", "", false);
+  add(master, "K2", "", false);
+  Relate4* rel = nullptr;
+  ASSERT_EQ(x0relate(master, "KEY", slave, d4tag(slave, "SLAVE"), 0, rel), 0);
+  struct Case {
+    long masterRec;
+    const char* val;  // the slave's value after p0relate
+  } cases[] = {{1, "live"}, {2, "    "}};  // K2 has no live record: blank
+  for (const Case& c : cases) {
+    d4go(master, c.masterRec);
+    relate4doAll(rel);
+    p0relate(rel);
+    EXPECT_STREQ(f4str(d4field(slave, "VAL")), c.val) << c.masterRec;
+  }
+  relate4free(rel, 0);
+}
+
 }  // namespace

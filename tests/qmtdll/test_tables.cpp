@@ -246,6 +246,9 @@ TEST_F(Tables, RecordLockOfNoRecordFailsWithoutTrying) {
   EXPECT_EQ(add_rec1(&cb_, d, "s", 3), 0);
   EXPECT_EQ(d4recCount(d), 2);
   EXPECT_EQ(d4recNo(d), 2);
+  d4delete(d);  // a blank record appended after a deleted one is live
+  EXPECT_EQ(add_rec1(&cb_, d, "s", 3), 0);
+  EXPECT_FALSE(d4deleted(d));
   EXPECT_EQ(fil_lock1(&cb_, d, "s", 4), 0);
   EXPECT_EQ(cb_.lockAttempts, WAIT4EVER);  // put back
   unlock_all2(&cb_);
@@ -267,8 +270,11 @@ TEST_F(Tables, RecordCopiesByFieldName) {
   d4append(src);
   f4memoAssign(d4field(src, "NOTE"), "a long remark");
   d4write(src, -1);
+  d4appendBlank(dst);
+  d4delete(dst);  // the copy is live even after a deleted current record
   apd_rec2(&cb_, dst, src);
-  EXPECT_EQ(d4recCount(dst), 1);
+  EXPECT_EQ(d4recCount(dst), 2);
+  EXPECT_FALSE(d4deleted(dst));
   EXPECT_STREQ(f4str(d4field(dst, "NAME")), "ABCDEF");
   EXPECT_DOUBLE_EQ(f4double(d4field(dst, "QTY")), 42.0);
   EXPECT_STREQ(f4memoStr(d4field(dst, "NOTE")), "a long remark");
