@@ -413,3 +413,13 @@ TEST_F(TableTest, ASharedReaderSeesAppendsOfAnotherInstance) {
   d4go(r, 1);
   EXPECT_STREQ(f4str(d4field(r, "NAME")), "Z         ");
 }
+
+TEST_F(TableTest, NewTablesCarryTheCodePageMark) {
+  ASSERT_NE(d4create(&cb, p("BIG5").c_str(), kBasic, nullptr), nullptr);
+  cb.codePage = 936;
+  ASSERT_NE(d4create(&cb, p("GBK").c_str(), kBasic, nullptr), nullptr);
+  code4close(&cb);
+  EXPECT_EQ(static_cast<unsigned char>(readFile(p("BIG5.dbf"))[29]), 0x78);
+  EXPECT_EQ(static_cast<unsigned char>(readFile(p("GBK.dbf"))[29]), 0x7A);
+  EXPECT_EQ(readFile(p("BIG5.dbf"))[0], 0x03);  // dBASE III: only C N D L fields
+}
