@@ -3,7 +3,6 @@
 // real time; growth from 100,000 to 1,000,000 rows is the ratio of the per-row costs.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -163,39 +162,34 @@ void BM_WalkMatd(benchmark::State& state) {
   state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
 }
 
-// the re-index in a process of its own, so that its peak memory is its own
+// the re-index in a fresh process of its own (this program run with --reindex), so that the
+// peak memory it reports is the re-index's own
+std::string self;
+
+int reindexChild(const char* path) {
+  Code4 c4;
+  c4.logFile = std::filesystem::path(path).parent_path().string() + "/c4err.log";
+  code4accessMode(&c4, OPEN4DENY_RW);
+  Data4* d4 = d4open(&c4, path);
+  auto t0 = std::chrono::steady_clock::now();
+  int rc = d4 ? d4reindex(d4) : -1;
+  if (d4) d4close(d4);
+  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  struct rusage ru;
+  getrusage(RUSAGE_SELF, &ru);
+  printf("%f %f %d\n", s, static_cast<double>(ru.ru_maxrss) / 1024.0, rc);
+  return 0;
+}
+
 void BM_Reindex(benchmark::State& state) {
   const long n = state.range(0);
   double seconds = 0, peakMB = 0;
   for (auto _ : state) {
-    int fds[2];
-    if (pipe(fds) != 0) std::abort();
-    pid_t pid = fork();
-    if (pid == 0) {
-      Code4 c4;
-      c4.logFile = folder() + "/c4err.log";
-      code4accessMode(&c4, OPEN4DENY_RW);
-      Data4* d4 = d4open(&c4, table(n).c_str());
-      struct rusage before;
-      getrusage(RUSAGE_SELF, &before);
-      auto t0 = std::chrono::steady_clock::now();
-      int rc = d4 ? d4reindex(d4) : -1;
-      if (d4) d4close(d4);
-      double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      struct rusage after;
-      getrusage(RUSAGE_SELF, &after);
-      double out[3] = {s, static_cast<double>(after.ru_maxrss) / 1024.0, static_cast<double>(rc)};
-      if (write(fds[1], out, sizeof out) != sizeof out) _exit(1);
-      _exit(0);
-    }
-    close(fds[1]);
-    double in[3] = {0, 0, -1};
-    if (read(fds[0], in, sizeof in) != sizeof in) in[2] = -1;
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
-    if (in[2] != 0) state.SkipWithError("re-index failed");
-    seconds = in[0];
-    peakMB = in[1];
+    std::string cmd = self + " --reindex " + table(n);
+    FILE* f = popen(cmd.c_str(), "r");
+    int rc = -1;
+    if (!f || fscanf(f, "%lf %lf %d", &seconds, &peakMB, &rc) != 3 || rc != 0) state.SkipWithError("re-index failed");
+    if (f) pclose(f);
     state.SetIterationTime(seconds);
   }
   state.counters["seconds"] = seconds;
@@ -212,6 +206,8 @@ BENCHMARK(BM_Reindex)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark:
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--reindex") == 0) return reindexChild(argv[2]);
+  self = argv[0];
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -16,6 +16,12 @@ unsigned bitsFor(uint32_t v) {
 
 unsigned common(const uint8_t* a, const uint8_t* b, unsigned len) {
   unsigned i = 0;
+  for (; i + 8 <= len; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return i + static_cast<unsigned>(__builtin_ctzll(x ^ y) / 8);  // little-endian
+  }
   while (i < len && a[i] == b[i]) ++i;
   return i;
 }
@@ -23,7 +29,14 @@ unsigned common(const uint8_t* a, const uint8_t* b, unsigned len) {
 }  // namespace
 
 unsigned trailingPad(const uint8_t* k, unsigned len, uint8_t pad) {
+  const uint64_t fill = 0x0101010101010101ull * pad;
   unsigned t = 0;
+  while (t + 8 <= len) {
+    uint64_t x;
+    std::memcpy(&x, k + len - t - 8, 8);
+    if (x != fill) break;
+    t += 8;
+  }
   while (t < len && k[len - 1 - t] == pad) ++t;
   return t;
 }
@@ -152,11 +165,7 @@ void encodeNode(const Node& n, uint8_t pad, uint8_t* page) {
   for (unsigned i = 0; i < n.n(); ++i) {
     const uint8_t* k = n.key(i);
     unsigned trail = trailingPad(k, kl, pad);
-    unsigned dup = 0;
-    if (i) {
-      const uint8_t* p = n.key(i - 1);
-      while (dup < kl - trail && p[dup] == k[dup]) ++dup;
-    }
+    unsigned dup = i ? common(n.key(i - 1), k, kl - trail) : 0;
     unsigned len = kl - dup - trail;
     pos -= len;
     std::memcpy(page + pos, k + dup, len);

@@ -549,7 +549,8 @@ void buildTree(const uint8_t* keys, const uint32_t* recs, size_t n, unsigned key
       std::memcpy(node.keys.data() + e * keyLen, K(leaves[g].from + e), keyLen);
       node.recs[e] = R(leaves[g].from + e);
     }
-    leafRecount(&node, pad);
+    node.maxRec = 0;  // the encoder needs only the greatest record number
+    for (uint32_t r : node.recs) node.maxRec = r > node.maxRec ? r : node.maxRec;
     emit(node);
     size_t lastE = leaves[g].from + (leaves[g].count ? leaves[g].count - 1 : 0);
     level.push_back({leaves[g].count ? K(lastE) : zeroKey, leaves[g].count ? R(lastE) : 0, nextOff});

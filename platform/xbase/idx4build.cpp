@@ -110,30 +110,42 @@ struct TagBuild {
 void buildOne(Tag4* t, Gathered* g, TagBuild* out) {
   const unsigned kl = t->keyLen;
   const uint8_t pad = t->numeric ? 0 : ' ';
-  std::vector<uint32_t> order = sortEntries(*g, kl, t->hdr.descending);
-  const size_t n = order.size();
+  // sort, then lay the entries out in that order once, so that building reads them in sequence
+  Gathered sorted;
+  {
+    std::vector<uint32_t> order = sortEntries(*g, kl, t->hdr.descending);
+    sorted.keys.resize(order.size() * kl);
+    sorted.recs.resize(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+      std::memcpy(sorted.keys.data() + i * kl, g->keys.data() + static_cast<size_t>(order[i]) * kl, kl);
+      sorted.recs[i] = g->recs[order[i]];
+    }
+  }
+  Gathered().keys.swap(g->keys);
+  Gathered().recs.swap(g->recs);
+  const size_t n = sorted.recs.size();
   if (!t->unique) {
-    xb_cdx::buildTree(g->keys.data(), g->recs.data(), n, kl, pad, 0, &out->tree, order.data());
+    xb_cdx::buildTree(sorted.keys.data(), sorted.recs.data(), n, kl, pad, 0, &out->tree);
     return;
   }
   // the visible tree: each key once, on its lowest record; the companion: the other records
   // of each key, by ascending record number
-  auto K = [&](size_t i) { return g->keys.data() + static_cast<size_t>(order[i]) * kl; };
+  auto K = [&](size_t i) { return sorted.keys.data() + i * kl; };
   std::vector<uint32_t> holders, others;
   for (size_t i = 0; i < n;) {
     size_t j = i + 1;
     while (j < n && std::memcmp(K(j), K(i), kl) == 0) ++j;
     // records of one key: ascending in an ascending tree, descending in a descending one
     size_t low = t->hdr.descending ? j - 1 : i;
-    holders.push_back(order[low]);
+    holders.push_back(static_cast<uint32_t>(low));
     for (size_t k = i; k < j; ++k) {
       size_t e = t->hdr.descending ? i + (j - 1 - k) : k;
-      if (e != low) others.push_back(order[e]);
+      if (e != low) others.push_back(static_cast<uint32_t>(e));
     }
     i = j;
   }
-  xb_cdx::buildTree(g->keys.data(), g->recs.data(), holders.size(), kl, pad, 0, &out->tree, holders.data());
-  xb_cdx::buildTree(g->keys.data(), g->recs.data(), others.size(), kl, pad, 0, &out->all, others.data());
+  xb_cdx::buildTree(sorted.keys.data(), sorted.recs.data(), holders.size(), kl, pad, 0, &out->tree, holders.data());
+  xb_cdx::buildTree(sorted.keys.data(), sorted.recs.data(), others.size(), kl, pad, 0, &out->all, others.data());
 }
 
 }  // namespace
@@ -141,22 +153,26 @@ void buildOne(Tag4* t, Gathered* g, TagBuild* out) {
 namespace xb_index {
 
 std::vector<uint32_t> storageOrder(const uint8_t* keys, size_t n, unsigned kl, bool desc) {
+  // sorted on the first 16 key bytes held in the item, the rest compared only on a tie
   struct Item {
-    uint64_t pre;
+    uint64_t hi, lo;
     uint32_t i;
   };
+  auto word = [&](const uint8_t* k, unsigned from) {
+    uint64_t p = 0;
+    for (unsigned b = from; b < from + 8; ++b) p = (p << 8) | (b < kl ? k[b] : 0);
+    return p;
+  };
   std::vector<Item> items(n);
-  const unsigned preLen = kl < 8 ? kl : 8;
   for (size_t i = 0; i < n; ++i) {
     const uint8_t* k = keys + i * kl;
-    uint64_t p = 0;
-    for (unsigned b = 0; b < 8; ++b) p = (p << 8) | (b < preLen ? k[b] : 0);
-    items[i] = {p, static_cast<uint32_t>(i)};
+    items[i] = {word(k, 0), word(k, 8), static_cast<uint32_t>(i)};
   }
   std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-    if (a.pre != b.pre) return a.pre < b.pre;
-    if (kl > 8) {
-      int c = std::memcmp(keys + static_cast<size_t>(a.i) * kl + 8, keys + static_cast<size_t>(b.i) * kl + 8, kl - 8);
+    if (a.hi != b.hi) return a.hi < b.hi;
+    if (a.lo != b.lo) return a.lo < b.lo;
+    if (kl > 16) {
+      int c = std::memcmp(keys + static_cast<size_t>(a.i) * kl + 16, keys + static_cast<size_t>(b.i) * kl + 16, kl - 16);
       if (c) return c < 0;
     }
     return desc ? a.i > b.i : a.i < b.i;
@@ -203,7 +219,7 @@ int buildFile(Index4* i4, bool fresh) {
   // Tags are gathered in groups of about kGroupBytes of keys (one pass over the table each), built
   // on worker threads, and written in tag order as soon as each is ready, so that memory holds
   // one group's keys and a few built trees at a time.
-  constexpr double kGroupBytes = 192.0 * 1024 * 1024;
+  constexpr double kGroupBytes = 320.0 * 1024 * 1024;
   const double rows = static_cast<double>(xb4::T(d4)->hdr.count);
   std::vector<TagBuild> built(tags.size());
   std::vector<char> ready(tags.size(), 0);
@@ -257,8 +273,6 @@ int buildFile(Index4* i4, bool fresh) {
     auto work = [&] {
       for (size_t k; (k = nextTag++) < group.size();) {
         buildOne(group[k], &gathered[k], &built[from + k]);
-        Gathered().keys.swap(gathered[k].keys);  // give the memory back as soon as possible
-        Gathered().recs.swap(gathered[k].recs);
         std::lock_guard<std::mutex> lock(mu);
         ready[from + k] = 1;
         writeReady();

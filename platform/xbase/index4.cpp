@@ -675,7 +675,7 @@ int changeTags(Data4* d4, const char* oldImage) {
       if (!oldImage && exclusiveUse(t->index) && t->unique != r4unique && t->unique != e4unique) {
         t->pendKeys.insert(t->pendKeys.end(), t->keyNew.begin(), t->keyNew.end());
         t->pendRecs.push_back(rec);
-        if (t->pendRecs.size() >= (1u << 19)) rc = applyPending(t->index);
+        if (t->pendKeys.size() >= (64u << 20)) rc = applyPending(t->index);  // memory bound
         continue;
       }
       if (t->inOld && (rc = removeEntry(t, t->keyOld, rec)) < 0) break;
