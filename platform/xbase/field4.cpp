@@ -164,6 +164,34 @@ bool parseNumber(const char* s, size_t n, double* v) {
     return true;
   }
   if (s[b] == '+') ++b;
+  // Plain decimals of up to 15 digits: the digits and the power of ten are exact doubles and one
+  // division rounds correctly, so this equals the full conversion below.
+  {
+    size_t i = b;
+    bool neg = i < e && s[i] == '-';
+    if (neg) ++i;
+    uint64_t mant = 0;
+    int digits = 0, decs = -1;
+    for (; i < e; ++i) {
+      char c = s[i];
+      if (isDigit(c)) {
+        mant = mant * 10 + static_cast<unsigned>(c - '0');
+        ++digits;
+        if (decs >= 0) ++decs;
+      } else if (c == '.' && decs < 0) {
+        decs = 0;
+      } else {
+        break;
+      }
+    }
+    if (i == e && digits > 0 && digits <= 15) {
+      static const double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+      double x = static_cast<double>(mant);
+      if (decs > 0) x /= kPow10[decs];
+      *v = neg && mant != 0 ? -x : x;
+      return true;
+    }
+  }
   auto r = std::from_chars(s + b, s + e, *v);
   return r.ec == std::errc() && r.ptr == s + e;
 }

@@ -423,3 +423,23 @@ TEST_F(TableTest, NewTablesCarryTheCodePageMark) {
   EXPECT_EQ(static_cast<unsigned char>(readFile(p("GBK.dbf"))[29]), 0x7A);
   EXPECT_EQ(readFile(p("BIG5.dbf"))[0], 0x03);  // dBASE III: only C N D L fields
 }
+
+TEST_F(TableTest, NumbersReadBackAsTheNearestDouble) {
+  // the quick reading of plain decimals agrees with the full conversion on every value
+  const FIELD4INFO info[] = {{"N", 'N', 17, 3, 0}, {nullptr, 0, 0, 0, 0}};
+  Data4* d4 = d4create(&cb, p("NUM").c_str(), info, nullptr);
+  ASSERT_NE(d4, nullptr);
+  d4appendBlank(d4);
+  Field4* f = d4fieldJ(d4, 1);
+  uint64_t x = 88172645463325252ull;
+  for (int i = 0; i < 20000; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    char text[32];
+    std::snprintf(text, sizeof text, "%17.3f", static_cast<double>(x % 1000000000000000ull) / 1000.0 * (i % 2 ? -1 : 1));
+    f4assignN(f, text, 17);
+    ASSERT_EQ(f4double(f), std::strtod(text, nullptr)) << text;
+  }
+  d4close(d4);
+}
