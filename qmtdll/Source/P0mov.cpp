@@ -235,7 +235,8 @@ void skip1(Code4* cb, Data4* data, long n, const char* source, unsigned line) {
   const long step = n > 0 ? 1 : -1;
   while (!d4bof(data) && !d4eof(data) && d4deleted(data)) {
     if (d4skip(data, step) < 0 &&
-        yn_msg(cp::tr("skip 錯誤,索引檔有問題,中止程式?(y/n)").c_str()))
+        yn_msg(cp::tr("skip 錯誤,索引檔有問題,中止程式?(y/n)",
+                      "skip 错误,索引档有问题,中止程式?(y/n)").c_str()))
       qmt::endProcess(cb, 1);
   }
 }

@@ -117,6 +117,9 @@ TEST_F(Tables, NetUseNames) {
   EXPECT_EQ(net_use1(&cb_, d, t, "MISSING", "s", 4), -1);
   EXPECT_EQ(cb_.errorCode, 0);
   EXPECT_STREQ(get_dbfpath("data\\CUS_MAST.dbf"), "data/CUS_MAST.dbf");
+  // "許" in Big5 ends in the byte of "\": a trail byte is no separator
+  std::string folder = cp::fromUtf8("許", cp::kBig5);
+  EXPECT_EQ(get_dbfpath((folder + "\\A.dbf").c_str()), folder + "/A.dbf");
 }
 
 TEST_F(Tables, ExclusiveOpen) {
