@@ -184,7 +184,6 @@ int msg(int level, const char* text, ...) {
     case 3: box.icon = Icon::stop; break;
     default: box.icon = Icon::exclamation; break;
   }
-  box.copyable = level == 3;
   return qmt::show(box);
 }
 
