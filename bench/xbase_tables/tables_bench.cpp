@@ -101,13 +101,17 @@ Result scan(const char* name, const std::string& table, bool exclusive, bool asV
   Data4* d4 = d4open(&cb, table.c_str());
   if (!d4) std::exit(5);
   Field4* fields[37];
-  for (int i = 0; i < 37; ++i) fields[i] = d4fieldJ(d4, i + 1);
+  unsigned last[37];  // a field's width is fixed: asked once, not per row
+  for (int i = 0; i < 37; ++i) {
+    fields[i] = d4fieldJ(d4, i + 1);
+    last[i] = f4len(fields[i]) - 1;
+  }
   long n = 0, sum = 0;
   double total = 0;
   for (int rc = d4top(d4); rc == 0; rc = d4skip(d4, 1), ++n) {
     for (int i = 0; i < 37; ++i) {
       if (!asValues) {
-        sum += f4ptr(fields[i])[f4len(fields[i]) - 1];
+        sum += f4ptr(fields[i])[last[i]];
       } else if (MIO_FIELDS[i].type == 'N') {
         total += f4double(fields[i]);
       } else {
