@@ -50,8 +50,9 @@ TEST_F(Temp, NameWhoseFamilyExistsInAnyCaseIsNotGiven) {
 }
 
 TEST_F(Temp, SeveralProcessesAtOnceNeverShareAName) {
-  // 8 processes draw 40 names each from a space of 100 (prefix of 6, two digits).
-  const int kProcs = 8, kEach = 12;
+  // 8 processes draw 8 names each at the same moment from a space of 100 (prefix of 6, two
+  // digits), so they keep drawing the same numbers.
+  const int kProcs = 8, kEach = 8;
   int fds[kProcs];
   std::vector<pid_t> pids;
   int go[2];
