@@ -280,7 +280,7 @@ const char* f4str(Field4* f) {
       std::string s;
       double v;
       std::memcpy(&v, p, 8);
-      if (!formatFixed(v, f->dec, &s)) s = "*";
+      if (!formatFixed(v, f->dec, &s)) s.assign(1, '*');
       std::snprintf(buf, sizeof buf, "%20s", s.c_str());
       break;
     }
@@ -386,6 +386,12 @@ void f4assignN(Field4* f, const char* text, unsigned len) {
   if (!f) return;
   if (!text) len = 0;
   char* p = ptr(f);
+  // the two cases of a full record copied field by field, ahead of the general ones
+  if (len == f->len && (f->type == 'C' || ((f->type == 'N' || f->type == 'F') && fieldForm(text, len, f->dec)))) {
+    copySmall(p, text, len);
+    changed(f);
+    return;
+  }
   switch (f->type) {
     case 'C': case 'D': {
       if (len >= f->len) {
