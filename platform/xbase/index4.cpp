@@ -832,22 +832,41 @@ Index4* i4create(Data4* d4, const char* name, const TAG4INFO* tags) {
     }
     production = !single && sameFile(path, productionPath(d4, false));
   }
-  // an open index of that name is replaced: close it first
+  // an existing file is replaced only with safety off and the table held exclusively; an open
+  // index of that name is closed first
   std::string existing = xb_os::findCaseless(path);
+  if (!existing.empty()) {
+    if (d4->codeBase->safety) {
+      error4describe(d4->codeBase, e4create, 0, "file exists", existing.c_str(), nullptr);
+      return nullptr;
+    }
+    if (!d4->exclusive) {
+      error4describe(d4->codeBase, e4create, 0, "index file can be replaced only with the table held exclusively",
+                     existing.c_str(), nullptr);
+      return nullptr;
+    }
+  }
   for (Index4* i4 : d4->indexes)
     if (!existing.empty() && sameFile(i4->path, existing)) {
-      if (d4->codeBase->safety) {
-        error4describe(d4->codeBase, e4create, 0, "file exists", existing.c_str(), nullptr);
-        return nullptr;
-      }
       detachIndex(d4, i4);
       freeIndex(i4);
       break;
     }
   Index4* i4 = createFile(d4, path, tags, production, single);
   if (!i4) return nullptr;
-  if (production) d4->indexes.insert(d4->indexes.begin(), i4);
-  else d4->indexes.push_back(i4);
+  if (production) {
+    d4->indexes.insert(d4->indexes.begin(), i4);
+    // other xBase programs open a production index only when the table's header says it has one
+    xb4::Table4* t = xb4::T(d4);
+    if (!(t->hdr.flags & 0x01)) {
+      unsigned char flag = static_cast<unsigned char>(t->hdr.flags | 0x01);
+      t->hdr.flags = flag;
+      if (xb_os::writeAll(t->fd, &flag, 1, 28) != 0)
+        error4describe(d4->codeBase, e4write, 0, "cannot mark the table as having its index", d4->path.c_str(), nullptr);
+    }
+  } else {
+    d4->indexes.push_back(i4);
+  }
   return i4;
 }
 

@@ -579,3 +579,33 @@ TEST_F(IndexTest, DamagedFilesAreReportedAndRebuilt) {
     d4close(d4);
   }
 }
+
+// A missing production index made for an existing table: built from its records, marked in the
+// table's header, opened with the table afterwards; an existing index is replaced only with
+// safety off and the table held exclusively.
+TEST_F(IndexTest, ProductionIndexForAnExistingTable) {
+  Data4* d4 = d4create(&cb, p("LATE.DBF").c_str(), kFields, nullptr);
+  ASSERT_NE(d4, nullptr);
+  std::mt19937 rng(4);
+  for (int i = 0; i < 500; ++i) randomStep(d4, rng, false);
+  d4close(d4);
+  code4accessMode(&cb, OPEN4DENY_RW);
+  d4 = d4open(&cb, p("LATE.DBF").c_str());
+  ASSERT_NE(d4, nullptr);
+  EXPECT_EQ(d4numTags(d4), 0);
+  ASSERT_NE(i4create(d4, nullptr, kTags), nullptr) << log();
+  checkAllTags(d4, "built for the existing records");
+  EXPECT_EQ(i4create(d4, nullptr, kTags), nullptr);  // safety on: the file exists
+  EXPECT_NE(log().find("exists"), std::string::npos);
+  d4close(d4);
+  EXPECT_EQ(readFile(p("LATE.DBF"))[28] & 1, 1);
+  code4accessMode(&cb, OPEN4DENY_NONE);
+  d4 = d4open(&cb, p("LATE.DBF").c_str());
+  ASSERT_NE(d4, nullptr);
+  EXPECT_EQ(d4numTags(d4), 7);
+  code4safety(&cb, 0);
+  EXPECT_EQ(i4create(d4, nullptr, kTags), nullptr);  // shared: not replaced
+  EXPECT_NE(log().find("exclusively"), std::string::npos) << log();
+  checkAllTags(d4, "after the refused replacement");
+  d4close(d4);
+}
