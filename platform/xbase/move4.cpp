@@ -216,6 +216,9 @@ int d4appendStart(Data4* d4, int useMemoEntries) {
       f.memoChanged = !f.memo.empty();
     }
   }
+  // a new record starts live, whatever the record it was started from (d4delete before
+  // d4append still appends a deleted one)
+  d4->record[0] = ' ';
   t->appendStarted = true;
   d4->recNum = 0;
   d4->atEof = d4->atBof = false;

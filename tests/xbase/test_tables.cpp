@@ -71,6 +71,29 @@ TEST_F(TableTest, PositioningInRecordOrder) {
   EXPECT_EQ(d4close(d4), 0);
 }
 
+TEST_F(TableTest, AppendAfterADeletedRecordAppendsALiveOne) {
+  Data4* d4 = d4create(&cb, p("APPDEL").c_str(), kBasic, nullptr);
+  ASSERT_NE(d4, nullptr);
+  appendRow(d4, "A", 1);
+  d4delete(d4);
+  ASSERT_EQ(d4write(d4, -1), 0);
+  ASSERT_EQ(d4appendBlank(d4), 0);  // started from the deleted current record
+  EXPECT_FALSE(d4deleted(d4));
+  ASSERT_EQ(d4go(d4, 1), 0);
+  ASSERT_EQ(d4appendStart(d4, 0), 0);
+  d4delete(d4);  // asked for: a deleted record is appended deleted
+  ASSERT_EQ(d4append(d4), 0);
+  ASSERT_EQ(d4close(d4), 0);
+  d4 = d4open(&cb, p("APPDEL").c_str());
+  ASSERT_NE(d4, nullptr);
+  const bool expectDeleted[] = {true, false, true};
+  for (long r = 1; r <= 3; ++r) {
+    ASSERT_EQ(d4go(d4, r), 0);
+    EXPECT_EQ(d4deleted(d4) != 0, expectDeleted[r - 1]) << "record " << r;
+  }
+  EXPECT_EQ(d4close(d4), 0);
+}
+
 TEST_F(TableTest, ChangedRecordIsWrittenWhenTheTableMoves) {
   Data4* d4 = d4create(&cb, p("CHG").c_str(), kBasic, nullptr);
   ASSERT_NE(d4, nullptr);
