@@ -269,7 +269,7 @@ int d4seekN(Data4* d4, const char* key, int len);
 int d4seekDouble(Data4* d4, double key);
 int d4seekNext(Data4* d4, const char* key);
 Tag4* d4tag(Data4* d4, const char* name);  // nullptr (and e4tagName when reported) if none
-Tag4* d4tagDefault(Data4* d4);             // the first tag of the production index
+Tag4* d4tagDefault(Data4* d4);             // the selected tag, else the first of the production index
 Tag4* d4tagNext(Data4* d4, Tag4* tag);     // nullptr: the first tag
 Tag4* d4tagPrev(Data4* d4, Tag4* tag);     // nullptr: the last tag
 void d4tagSelect(Data4* d4, Tag4* tag);    // nullptr: record order

@@ -343,6 +343,7 @@ Tag4* d4tag(Data4* d4, const char* name) {
 
 Tag4* d4tagDefault(Data4* d4) {
   if (!d4) return nullptr;
+  if (d4->selected) return d4->selected;
   for (Index4* i4 : d4->indexes)
     if (i4->production && !i4->tags.empty()) return i4->tags.front().get();
   for (Index4* i4 : d4->indexes)

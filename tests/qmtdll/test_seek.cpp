@@ -90,6 +90,24 @@ TEST_F(Seek, OrderByNumberAndName) {
   EXPECT_EQ(order1(static_cast<Data4*>(nullptr), 1), nullptr);
 }
 
+TEST_F(Seek, SelectGivesTheTagLastSelectedOnTheTable) {
+  static const FIELD4INFO fields[] = {
+      {"NAME", 'C', 10, 0, 0}, {"QTY", 'N', 5, 0, 0}, {nullptr, 0, 0, 0, 0}};
+  static const TAG4INFO tags[] = {
+      {"TWO", "NAME", nullptr, 0, 0}, {"TWO_QTY", "QTY", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+  Data4* d = d4create(&cb_, "TWO", fields, tags);
+  ASSERT_NE(d, nullptr);
+  Data4* got = nullptr;
+  Tag4* tag = nullptr;
+  d4tagSelect(d, nullptr);
+  select1(&cb_, got, tag, "TWO", "s", 1);
+  EXPECT_EQ(tag, d4tag(d, "TWO")) << "none selected: the first tag";
+  d4tagSelect(d, d4tag(d, "TWO_QTY"));
+  select1(&cb_, got, tag, 1, "s", 1);
+  EXPECT_EQ(got, d);
+  EXPECT_EQ(tag, d4tag(d, "TWO_QTY")) << "the tag last selected on the table";
+}
+
 // Each internal error runs in its own process: the second of a process would end it.
 void expectRule(const std::function<void()>& act, const char* rule, unsigned line,
                 const std::function<bool()>& after = [] { return true; }) {
