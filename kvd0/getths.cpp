@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "P0str.h"
+
 namespace {
 const char kSrc[] = "Kvd\\getths";
 }
@@ -105,9 +107,9 @@ void GetThs::getMem() {
   saveData();
   tot_sal = ths_sal = las_yet = las_ovr = tot_tax = las_tax = Amount();
   mst_sum = off_sum = had_sum = yet_sum = ovr_sum = Amount();
-  // 5 % of the net, to a whole amount, half away from zero: a net below zero rounds like its
-  // opposite (Statements.ReceivableWithMonthlyTax).
-  els_tax = mon_tax1 == '1' ? Amount::times(ths_sum, Amount::ofHundredths(5)).rounded(0) : Amount();
+  // 5 % of the net, to a whole amount by the utility rounding the tax rule relies on: half up,
+  // a net below zero cut toward zero (Statements.ReceivableWithMonthlyTax).
+  els_tax = mon_tax1 == '1' ? Amount::fromDouble(round(0.05 * ths_sum.toDouble(), 0, 0)) : Amount();
 
   const Side& s = side();
   select2(s.table, kSrc, __LINE__);

@@ -94,10 +94,22 @@ TEST_F(Statements, ReceivableWithMonthlyTax) {
   EXPECT_DOUBLE_EQ(num("INC_MAST", r, "TOT_TAX"), 70);
   EXPECT_DOUBLE_EQ(num("INC_MAST", r, "MST_SUM"), 1380);
 
-  // More returned than sold: the tax rounds away from zero too.
-  slip("OBK_MAST", "OBK_NO", "1B", "1", "D1016001", "D1031001", 2620, 0);
-  run("1", "D1031001");
-  EXPECT_DOUBLE_EQ(num("INC_MAST", r, "ELS_TAX"), -66);
+  // More returned than sold: below zero the tax is cut toward zero, halves and all.
+  struct {
+    const char *head, *field, *ioWay, *no;
+    double tot, net, elsTax;
+  } cases[] = {
+      {"OBK_MAST", "OBK_NO", "1B", "D1016001", 2620, -1310, -65},  // -65.5
+      {"OUT_MAST", "OUT_NO", "2A", "D1015002", 20, -1290, -64},    // -64.5
+      {"OBK_MAST", "OBK_NO", "1B", "D1016002", 7, -1297, -64},     // -64.85
+  };
+  for (auto& c : cases) {
+    slip(c.head, c.field, c.ioWay, "1", c.no, "D1031001", c.tot, 0);
+    GetThs g;
+    run(g, "1", "D1031001");
+    EXPECT_DOUBLE_EQ(g.getThsSum(), c.net) << c.no;
+    EXPECT_DOUBLE_EQ(num("INC_MAST", r, "ELS_TAX"), c.elsTax) << c.no;
+  }
 }
 
 // A payable statement counts purchases and purchase returns of the supplier side only; the
