@@ -321,7 +321,7 @@ TEST_F(Ledger, ScenarioAgainstTheReplay) {
     ASSERT_EQ(valid(mat), 0) << mat;
   };
   auto dayOf = [](int n) {
-    char buf[16];
+    char buf[32];
     std::snprintf(buf, sizeof buf, "2005%02d%02d", 1 + n / 28, 1 + n % 28);
     return std::string(buf);
   };
