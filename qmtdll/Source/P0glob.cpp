@@ -95,7 +95,8 @@ void d0init(Code4& cb) {
   code4readOnly(&cb, 0);
   code4errOpen(&cb, 1);
   code4errFieldName(&cb, 1);
-  cb.logFile = "c4err.log";
+  // the working folder at start (the data folder), wherever the program works later
+  cb.logFile = qmt::workingFolder() + "/c4err.log";
   // The engine keeps no transaction log, so there is none to switch off.
   qmt::g_engine = &cb;
 }

@@ -256,17 +256,21 @@ int seek1(Data4* data, const char* key, const char* source, unsigned line) {
     return 0;
   }
   debug_info = std::string("seek(") + key + ")";
-  Tag4* tag = d4tagSelected(data);
-  if (!tag) {
-    where(kSelf, 199);
-    u0error(-999, "cur_tag==NULL");
-    debug_info = " ";
-    return e4tagName;
-  }
+  // In record order the engine seeks in the table's default tag; only a found record needs the
+  // selected tag (its key is compared with the one sought).
   int rc = d4seek(data, key);
   if (rc == r4success) {
     skipDeletedForward(data);
-    rc = d4eof(data) ? r4eof : keyBegins(tag, key) ? r4success : r4after;
+    Tag4* tag = d4tagSelected(data);
+    if (d4eof(data)) {
+      rc = r4eof;
+    } else if (!tag) {
+      where(kSelf, 199);
+      u0error(-999, "cur_tag==NULL");
+      rc = e4tagName;
+    } else {
+      rc = keyBegins(tag, key) ? r4success : r4after;
+    }
   } else if (rc == r4after) {
     skipDeletedForward(data);
     rc = d4eof(data) ? r4eof : r4after;
@@ -344,8 +348,16 @@ void rep_rec2(Code4* cb, Data4* dest, Data4* src, const char* keep, ...) {
 }
 
 void rep_fid2(Data4* dest, Data4* src, const char* srcField, const char* destField) {
+  if (!dest || !src) return;
+  // a field name one of the tables lacks is no engine error here
+  Code4* srcCb = d4codeBase(src);
+  int oldReport = code4errFieldName(srcCb, 0);
   Field4* sf = d4field(src, srcField);
+  code4errFieldName(srcCb, oldReport);
+  Code4* destCb = d4codeBase(dest);
+  oldReport = code4errFieldName(destCb, 0);
   Field4* df = d4field(dest, destField ? destField : srcField);
+  code4errFieldName(destCb, oldReport);
   if (sf && df) copyField(df, sf);
 }
 

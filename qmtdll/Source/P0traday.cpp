@@ -198,12 +198,15 @@ void YmLast::cAssignDate(const char* text) {
 void YmLast::assignYear(const char* year, int first) { cAssign(year, first == 1 ? "01" : "12"); }
 
 void YmLast::assignDate(const char* ccyymmdd) {
+  // The stored date knows its year: its shown two digits are not read back through the window.
   Cdate d(ccyymmdd);
   std::string shown = d.cFormat();
-  cAssign(shown.substr(0, 2).c_str(), shown.substr(3, 2).c_str());
+  year_ = shown.substr(0, 2);
+  month_ = shown.substr(3, 2);
+  process(shown[0] == ' ' ? 0 : d.year());
 }
 
-void YmLast::process() {
+void YmLast::process(int knownYear) {
   year_.resize(2, ' ');
   month_.resize(2, ' ');
   int yy = year_[0] == ' ' ? -1 : qmt::twoDigits(year_.c_str());
@@ -213,7 +216,7 @@ void YmLast::process() {
     ccyy_ = std::string(4, ' ');
     return;
   }
-  int year = qmt::yearOfYy(yy);
+  int year = knownYear > 0 ? knownYear : qmt::yearOfYy(yy);
   ccyy_ = qmt::fourDigits(year);
   static const int kLast[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;

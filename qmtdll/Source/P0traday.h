@@ -61,7 +61,8 @@ class YmLast {
   const char* getYear() const { return ccyy_.c_str(); }      // "CCYY"
 
  private:
-  void process();
+  // year: the calendar year when it is known (assignDate), else 0: the shown year's window
+  void process(int year = 0);
   std::string year_ = "  ";
   std::string month_ = "  ";
   std::string lasShown_ = std::string(8, ' ');

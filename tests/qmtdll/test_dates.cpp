@@ -198,9 +198,26 @@ TEST_F(Dates, YmLastGivesTheFirstAndLastDay) {
   EXPECT_STREQ(ym.getOne(), "20270101");
   ym.assignYear("16", 0);
   EXPECT_STREQ(ym.getLas(), "20271231");
-  ym.assignDate("20110215");
-  EXPECT_STREQ(ym.cGetOne(), "00/02/01");
-  EXPECT_STREQ(ym.getYear(), "2011");
+  // A stored date keeps its own year, also where its shown two digits read back otherwise.
+  struct Stored {
+    const char* date;
+    const char* las;
+    const char* shownOne;
+    const char* shownLas;
+  };
+  const Stored stored[] = {
+      {"20110215", "20110228", "00/02/01", "00/02/28"},
+      {"19400515", "19400531", "29/05/01", "29/05/31"},  // "29" alone would be 2040
+      {"19110215", "19110228", "01/02/01", "01/02/28"},  // before the era
+  };
+  for (const Stored& c : stored) {
+    SCOPED_TRACE(c.date);
+    ym.assignDate(c.date);
+    EXPECT_STREQ(ym.getLas(), c.las);
+    EXPECT_STREQ(ym.cGetOne(), c.shownOne);
+    EXPECT_STREQ(ym.cGetLas(), c.shownLas);
+    EXPECT_EQ(std::string(ym.getYear()), std::string(c.date, 4));
+  }
 }
 
 TEST_F(Dates, PeriodsOrderThroughTheWindow) {

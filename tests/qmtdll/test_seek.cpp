@@ -32,6 +32,7 @@ TEST_F(Seek, ResultsAndTheRecordReached) {
     const char* key;
     int want;
     const char* at;
+    bool recordOrder = false;  // no tag selected: the engine seeks in the default tag
   } cases[] = {
       {"empty key: the first record not deleted", "", 0, "AB2"},
       {"a key shorter than the tag key", "AB", 0, "AB2"},
@@ -41,15 +42,19 @@ TEST_F(Seek, ResultsAndTheRecordReached) {
       {"after every key", "Z", 3, "<eof>"},
       {"the last key is deleted", "B", 3, "<eof>"},
       {"a key of blanks is sought as it is", "  ", 2, "AB2"},
+      {"record order, not there: no internal error", "AC15", 2, "AC2", true},
+      {"record order, after every key: no internal error", "Z", 3, "<eof>", true},
   };
   // tag order: "" (deleted), AB1 (deleted), AB2, AC1 (deleted), AC2, B (deleted)
   Data4* d = table({"B", "AC2", "AC1", "AB2", "AB1", ""}, {"", "AB1", "AC1", "B"});
   ASSERT_NE(d, nullptr);
   for (const Case& c : cases) {
+    d4tagSelect(d, c.recordOrder ? nullptr : d4tag(d, "SEEKS"));
     EXPECT_EQ(seek1(d, c.key, "Kvd/test", 3), c.want) << c.what;
     EXPECT_EQ(name(d), c.at) << c.what;
     EXPECT_EQ(debug_info, " ") << c.what;
   }
+  EXPECT_EQ(qmt::internalErrors(), 0);
 }
 
 TEST_F(Seek, FilteredTagHidesDeletedRecordsAtOnce) {

@@ -128,9 +128,15 @@ TEST_F(Start, D0initSetsTheSystemsEngineSettings) {
   EXPECT_EQ(cb.readOnly, 0);
   EXPECT_EQ(cb.errOpen, 1);
   EXPECT_EQ(cb.errFieldName, 1);
-  EXPECT_EQ(cb.logFile, "c4err.log");
   EXPECT_EQ(qmt::engine(), &cb);
   EXPECT_EQ(d0initialize(cb, 1, 2, 3, 4, 5), 0);
+  // The engine's error file stays in the folder of the start when the program works elsewhere.
+  std::filesystem::create_directory(path("work"));
+  std::filesystem::current_path(path("work"));
+  EXPECT_EQ(d4open(&cb, "MISSING"), nullptr);
+  std::filesystem::current_path(dir_);
+  EXPECT_TRUE(std::filesystem::exists(path("c4err.log")));
+  EXPECT_FALSE(std::filesystem::exists(path("work/c4err.log")));
 }
 
 TEST_F(Start, ErrorLogTableIsCreatedThenOpened) {

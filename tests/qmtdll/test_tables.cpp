@@ -293,6 +293,13 @@ TEST_F(Tables, RecordCopiesByFieldName) {
   EXPECT_DOUBLE_EQ(f4double(d4field(dst, "QTY")), 7.0);
   rep_fid2(dst, src, "ONLY", "OWN");
   EXPECT_STREQ(f4str(d4field(dst, "OWN")), "   ");
+  // a field name one of the tables lacks copies nothing and is no engine error
+  rep_fid2(dst, src, "OWN");
+  rep_fid2(dst, src, "QTY", "NOSUCH");
+  EXPECT_DOUBLE_EQ(f4double(d4field(dst, "QTY")), 7.0);
+  EXPECT_EQ(cb_.errFieldName, 1);
+  EXPECT_EQ(cb_.errorCode, 0);
+  EXPECT_FALSE(xb_os::existsCaseless(path("c4err.log")));
 }
 
 }  // namespace
