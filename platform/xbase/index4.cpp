@@ -110,6 +110,28 @@ void dropPages(Index4* i4) {
   ++i4->epoch;
 }
 
+int trimCache(Index4* i4) {
+  if (i4->cache.size() <= i4->cacheLimit) return 0;
+  if (!i4->dirtyPages.empty()) {
+    if (!exclusiveUse(i4)) return 0;  // a shared writer writes its pages before it releases
+    int rc = writeDirty(i4);          // the counter is raised at the flush as before (changed)
+    if (rc < 0) return rc;
+  }
+  for (auto it = i4->cache.begin(); it != i4->cache.end();) {
+    Node* n = it->second.get();
+    if (n->dirty) {
+      ++it;
+    } else if (n->leaf || n->owner == -2) {
+      it = i4->cache.erase(it);
+    } else {
+      n->kidNodes.clear();  // they may name dropped leaves; children are found again by offset
+      ++it;
+    }
+  }
+  if (i4->cache.size() > i4->cacheLimit && i4->dirtyPages.empty()) dropPages(i4);
+  return 0;
+}
+
 void bindTrees(Tag4* t, int number) {
   xb_cdx::Shape sh;
   sh.keyLen = t->keyLen;
@@ -176,16 +198,21 @@ int sync(Index4* i4) {
 
 int beginRead(Index4* i4) {
   i4->reported = false;
-  if (exclusiveUse(i4)) return applyPending(i4);
+  if (exclusiveUse(i4)) {
+    int rc = applyPending(i4);
+    return rc < 0 ? rc : trimCache(i4);
+  }
   int rc = takeLock(i4, xb_os::LockKind::shared);
   if (rc < 0) return rc;
   i4->lockHeld = 1;
   rc = sync(i4);
+  if (rc == 0) rc = trimCache(i4);
   if (rc < 0) endRead(i4);
   return rc;
 }
 
 void endRead(Index4* i4) {
+  i4->held = false;
   if (i4->lockHeld) xb_os::current().lock(i4->fd, kIndexLockByte, 1, xb_os::LockKind::unlock);
   i4->lockHeld = 0;
 }
@@ -194,11 +221,16 @@ int beginWrite(Index4* i4) {
   i4->reported = false;
   if (i4->readOnly)
     return error4describe(codeOf(i4), e4write, 0, "index is open read-only", i4->path.c_str(), nullptr);
-  if (exclusiveUse(i4)) return 0;
+  if (exclusiveUse(i4)) return trimCache(i4);
+  if (i4->held) {  // taken and brought up to date by checkUnique for this change
+    i4->held = false;
+    return 0;
+  }
   int rc = takeLock(i4, xb_os::LockKind::exclusive);
   if (rc < 0) return rc;
   i4->lockHeld = 2;
   rc = sync(i4);
+  if (rc == 0) rc = trimCache(i4);
   if (rc < 0) endRead(i4);
   return rc;
 }
@@ -209,26 +241,29 @@ int writeDirty(Index4* i4) {
   auto& pages = i4->dirtyPages;
   std::sort(pages.begin(), pages.end(), [](const Node* a, const Node* b) { return a->off < b->off; });
   pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
-  std::vector<uint8_t> run;
+  // runs of adjacent pages go out in one call; the buffer lives on for the next release
+  std::vector<uint8_t>& run = i4->writeBuf;
+  size_t used = 0;
   uint32_t runStart = 0;
   auto put = [&]() {
-    if (run.empty()) return;
-    long long w = os.pwrite(i4->fd, run.data(), run.size(), runStart);
-    if (w != static_cast<long long>(run.size()) && result == 0)
+    if (used == 0) return;
+    long long w = os.pwrite(i4->fd, run.data(), used, runStart);
+    if (w != static_cast<long long>(used) && result == 0)
       result = error4describe(codeOf(i4), e4write, 0, "cannot write index", i4->path.c_str(), os.errorText(w < 0 ? static_cast<int>(w) : -5).c_str());
-    run.clear();
+    used = 0;
   };
   for (Node* n : pages) {
     if (!n->dirty) continue;
-    if (!run.empty() && runStart + run.size() != n->off) put();
-    if (run.empty()) runStart = n->off;
-    size_t at = run.size();
-    run.resize(at + kPage);
-    xb_cdx::encodeNode(*n, n->pad, run.data() + at);
+    if (used && runStart + used != n->off) put();
+    if (used == 0) runStart = n->off;
+    if (run.size() < used + kPage) run.resize(used + kPage);
+    xb_cdx::encodeNode(*n, n->pad, run.data() + used);
+    used += kPage;
     n->dirty = false;
-    if (run.size() >= (1u << 22)) put();
+    if (used >= (1u << 22)) put();
   }
   put();
+  if (run.size() > (1u << 16)) std::vector<uint8_t>().swap(run);  // a bulk write's buffer is not kept
   pages.clear();
   for (auto& t : i4->tags) {
     if (!t->hdrDirty) continue;
@@ -617,62 +652,86 @@ int addEntry(Tag4* t, const std::string& key, uint32_t rec) {
   return (rc = t->all.insert(k, h)) < 0 ? rc : 0;
 }
 
-// The record (d4->record as record d4->recNum) replaces oldImage (nullptr: a new record).
-int changeTags(Data4* d4, const char* oldImage) {
-  Code4* c4 = d4->codeBase;
+bool refuses(const Tag4* t) { return t->unique == r4unique || t->unique == e4unique; }
+
+// the keys of d4->record and of oldImage (nullptr: a new record) in every tag
+int evaluateKeys(Data4* d4, const char* oldImage) {
   const char* img = d4->record.data();
-  const uint32_t rec = static_cast<uint32_t>(d4->recNum);
-  int rc = 0;
-  // 1. keys before and after, per tag
   for (Index4* i4 : d4->indexes)
     for (auto& tp : i4->tags) {
       Tag4* t = tp.get();
       t->inOld = false;
       if (oldImage) {
-        rc = evaluate(t, oldImage, &t->keyOld);
+        int rc = evaluate(t, oldImage, &t->keyOld);
         if (rc < 0) return rc;
         t->inOld = rc == 1;
       }
-      rc = evaluate(t, img, &t->keyNew);
+      int rc = evaluate(t, img, &t->keyNew);
       if (rc < 0) return rc;
       t->inNew = rc == 1;
     }
-  // 2. the index locks, and the unique tags that refuse a second record of a key
-  size_t locked = 0;
-  for (; locked < d4->indexes.size(); ++locked) {
-    rc = beginWrite(d4->indexes[locked]);
-    if (rc == 0 && oldImage) rc = applyPending(d4->indexes[locked]);
+  return 0;
+}
+
+// takes every index lock for writing (*locked: how many were taken)
+int lockAll(Data4* d4, bool pendingFirst, size_t* locked) {
+  int rc = 0;
+  for (*locked = 0; *locked < d4->indexes.size(); ++*locked) {
+    rc = beginWrite(d4->indexes[*locked]);
+    if (rc == 0 && pendingFirst) rc = applyPending(d4->indexes[*locked]);
     if (rc < 0) break;
   }
-  for (size_t k = 0; rc == 0 && k < locked; ++k)
+  return rc;
+}
+
+int unlockAll(Data4* d4, size_t locked, int rc) {
+  for (size_t k = 0; k < locked; ++k) {
+    int r = endWrite(d4->indexes[k]);
+    if (rc == 0 && r < 0) rc = r;
+  }
+  return rc;
+}
+
+// a damaged tag, or a tag that refuses a second record of the new key (rec: the record that
+// would hold it, 0 a record not yet in the table)
+int refusal(Data4* d4, size_t locked, uint32_t rec) {
+  Code4* c4 = d4->codeBase;
+  for (size_t k = 0; k < locked; ++k)
     for (auto& tp : d4->indexes[k]->tags) {
       Tag4* t = tp.get();
-      if (t->bad) {
-        rc = error4describe(c4, e4index, 0, "index file damaged (re-index rebuilds it)", t->index->path.c_str(), t->name.c_str());
-        break;
-      }
-      if (!t->inNew || (t->unique != r4unique && t->unique != e4unique)) continue;
+      if (t->bad)
+        return error4describe(c4, e4index, 0, "index file damaged (re-index rebuilds it)", t->index->path.c_str(), t->name.c_str());
+      if (!t->inNew || !refuses(t)) continue;
       if (t->inOld && t->keyOld == t->keyNew) continue;
       uint32_t h = 0;
       int r = holderOf(t, t->keyNew, &h);
-      if (r < 0) {
-        rc = r;
-        break;
-      }
-      if (r == 0 && h != rec) {
-        rc = t->unique == e4unique
-                 ? error4describe(c4, e4unique, rec, "key already in unique tag", t->name.c_str(), d4->path.c_str())
-                 : r4unique;
-        break;
-      }
+      if (r < 0) return r;
+      if (r == 0 && h != rec)
+        return t->unique == e4unique ? error4describe(c4, e4unique, rec, "key already in unique tag", t->name.c_str(), d4->path.c_str())
+                                     : r4unique;
     }
+  return 0;
+}
+
+const char* oldImageOf(Data4* d4) { return d4->recordOld.size() >= d4->recWidth ? d4->recordOld.data() : nullptr; }
+
+// The record (d4->record as record d4->recNum) replaces oldImage (nullptr: a new record).
+int changeTags(Data4* d4, const char* oldImage) {
+  const uint32_t rec = static_cast<uint32_t>(d4->recNum);
+  // 1. keys before and after, per tag
+  int rc = evaluateKeys(d4, oldImage);
+  if (rc < 0) return rc;
+  // 2. the index locks, and the unique tags that refuse a second record of a key
+  size_t locked = 0;
+  rc = lockAll(d4, oldImage != nullptr, &locked);
+  if (rc == 0) rc = refusal(d4, locked, rec);
   // 3. every tag at once
   for (size_t k = 0; rc == 0 && k < locked; ++k)
     for (auto& tp : d4->indexes[k]->tags) {
       Tag4* t = tp.get();
       if (t->inOld == t->inNew && (!t->inOld || t->keyOld == t->keyNew)) continue;
       ++t->mods;
-      if (!oldImage && exclusiveUse(t->index) && t->unique != r4unique && t->unique != e4unique) {
+      if (!oldImage && exclusiveUse(t->index) && !refuses(t)) {
         t->pendKeys.insert(t->pendKeys.end(), t->keyNew.begin(), t->keyNew.end());
         t->pendRecs.push_back(rec);
         if (t->pendKeys.size() >= (64u << 20)) rc = applyPending(t->index);  // memory bound
@@ -681,11 +740,7 @@ int changeTags(Data4* d4, const char* oldImage) {
       if (t->inOld && (rc = removeEntry(t, t->keyOld, rec)) < 0) break;
       if (t->inNew && (rc = addEntry(t, t->keyNew, rec)) < 0) break;
     }
-  for (size_t k = 0; k < locked; ++k) {
-    int r = endWrite(d4->indexes[k]);
-    if (rc == 0 && r < 0) rc = r;
-  }
-  return rc;
+  return unlockAll(d4, locked, rc);
 }
 
 }  // namespace
@@ -705,6 +760,7 @@ int applyPending(Index4* i4) {
       if (result < 0 || t->bad) break;
       key.assign(reinterpret_cast<const char*>(keys) + static_cast<size_t>(k) * kl, kl);
       int rc = addEntry(t, key, t->pendRecs[k]);
+      if (rc == 0 && i4->cache.size() > i4->cacheLimit) rc = trimCache(i4);  // between entries: no page held
       if (rc < 0) result = rc;
     }
     ++t->mods;
@@ -748,8 +804,28 @@ int recordAppended(Data4* d4) {
 
 int recordChanging(Data4* d4) {
   if (d4->indexes.empty()) return 0;
-  const char* old = d4->recordOld.size() >= d4->recWidth ? d4->recordOld.data() : nullptr;
-  return changeTags(d4, old);
+  return changeTags(d4, oldImageOf(d4));
+}
+
+int checkUnique(Data4* d4, bool appending) {
+  bool any = false;
+  for (Index4* i4 : d4->indexes)
+    for (auto& t : i4->tags) any = any || refuses(t.get());
+  if (!any) return 0;
+  int rc = evaluateKeys(d4, appending ? nullptr : oldImageOf(d4));
+  if (rc < 0) return rc;
+  size_t locked = 0;
+  rc = lockAll(d4, !appending, &locked);
+  if (rc == 0) rc = refusal(d4, locked, appending ? 0 : static_cast<uint32_t>(d4->recNum));
+  if (rc != 0) return unlockAll(d4, locked, rc);
+  // no other writer may take the key before the record is written and its tags follow
+  for (Index4* i4 : d4->indexes) i4->held = i4->lockHeld == 2;
+  return 0;
+}
+
+void endCheck(Data4* d4) {
+  for (Index4* i4 : d4->indexes)
+    if (i4->held) endWrite(i4);
 }
 
 int refresh(Data4* d4) {

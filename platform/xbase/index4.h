@@ -8,10 +8,13 @@
 //       the one last seen; when another writer raised it, every cached page and tag header is
 //       dropped (epoch + 1). A writer writes its changed pages and then the raised counter
 //       before it releases the lock, so a reader never meets a half-written page.
-//   C2  Exclusive table: no locks and no counter reads; changed pages stay in memory and are
-//       written by flush (d4flush, d4close), which raises the counter once.
+//   C2  Exclusive table: no locks and no counter reads; changed pages stay in memory (up to C4)
+//       and are written by flush (d4flush, d4close), which raises the counter once.
 //   C3  A page belongs to one tree (Node::owner); a page reached from two trees, outside the
 //       file, or inside a tag header is damage, reported once and answered with e4index.
+//   C4  The cache holds at most cacheLimit pages between calls: at the start of a call (no page
+//       pointer is held then) beyond the limit, changed pages are written (exclusive use; a
+//       shared writer has none left then) and every clean leaf is dropped; interior pages stay.
 // Unique tags keep a companion tree (every key of the records that pass the filter, with its
 // record number) beside the visible tree, so that when the record holding a key leaves, the
 // next live record with that key (the lowest record number) takes its place; the companion holds
@@ -80,7 +83,10 @@ struct Index4 : xb_cdx::Store {
   unsigned long long fileEnd = 0;
   bool changed = false;     // pages changed since the counter was last raised
   int lockHeld = 0;         // 0 none, 1 shared, 2 exclusive
+  bool held = false;        // write lock kept by checkUnique for the change that follows
   bool reported = false;    // damage already logged in this call
+  size_t cacheLimit = 65536;  // pages kept between calls (C4)
+  std::vector<uint8_t> writeBuf;  // encoded runs of changed pages, kept for the next release
 
   // xb_cdx::Store
   xb_cdx::Node* load(uint32_t off, const xb_cdx::Shape& s) override;
@@ -108,6 +114,8 @@ int applyPending(Index4* i4);
 // the storage order of n keys gathered in rising record order (equal keys: by position)
 std::vector<uint32_t> storageOrder(const uint8_t* keys, size_t n, unsigned kl, bool desc);
 void dropPages(Index4* i4);
+// C4: keeps the cache within its limit; only where no page pointer is held
+int trimCache(Index4* i4);
 
 // writes the whole file anew from the table's records: every tag bulk-built (idx4build.cpp)
 // fresh: the file is new (no other process can have it open)

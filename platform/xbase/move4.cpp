@@ -237,6 +237,7 @@ int d4append(Data4* d4) {
   }
   Table4* t = T(d4);
   if (t->hasMemo) rc = memoWritePending(d4);
+  if (rc == 0) rc = xb_index::checkUnique(d4, true);  // a refused key leaves the table as it was
   if (rc == 0) rc = appendRecord(d4, d4->record.data());
   if (rc == 0) {
     d4->recNum = count(d4);
@@ -246,6 +247,7 @@ int d4append(Data4* d4) {
     rc = xb_index::recordAppended(d4);
     d4->recordOld = d4->record;
   }
+  xb_index::endCheck(d4);
   if (took) releaseAppend(d4);
   return rc;
 }
@@ -287,8 +289,10 @@ int d4write(Data4* d4, long rec) {
     if (rc == 0) d4->recNum = rec;
   }
   if (rc == 0 && T(d4)->hasMemo) rc = memoWritePending(d4);
+  if (rc == 0) rc = xb_index::checkUnique(d4, false);
   if (rc == 0) rc = xb_index::recordChanging(d4);
   if (rc == 0) rc = writeRecord(d4, rec, d4->record.data());
+  xb_index::endCheck(d4);
   if (rc == 0) {
     d4->recordOld = d4->record;
     d4->recordChanged = false;

@@ -19,6 +19,7 @@
 
 #include "platform/xbase/cdx_page.h"
 #include "platform/xbase/d4all.h"
+#include "platform/xbase/index4.h"
 
 namespace {
 
@@ -608,4 +609,144 @@ TEST_F(IndexTest, ProductionIndexForAnExistingTable) {
   EXPECT_NE(log().find("exclusively"), std::string::npos) << log();
   checkAllTags(d4, "after the refused replacement");
   d4close(d4);
+}
+
+// A page cache held to a few pages: every tag stays right through random changes, walked both
+// ways well past the limit, in shared and exclusive use, and after reopening.
+TEST_F(IndexTest, SmallPageCacheKeepsEveryTagRight) {
+  for (int mode : {OPEN4DENY_NONE, OPEN4DENY_RW}) {
+    code4accessMode(&cb, mode);
+    std::string name = mode ? "SMALLX.DBF" : "SMALLS.DBF";
+    Data4* d4 = create(name.c_str());
+    ASSERT_NE(d4, nullptr);
+    d4index(d4, nullptr)->cacheLimit = 3;
+    std::mt19937 rng(41 + mode);
+    for (int step = 0; step < 1200; ++step) {
+      randomStep(d4, rng, false);
+      if (HasFatalFailure()) return;
+      if (step % 400 == 399) checkAllTags(d4, "during");
+    }
+    EXPECT_LE(d4index(d4, nullptr)->cache.size(), 200u);  // interior pages stay, leaves go
+    ASSERT_EQ(d4close(d4), 0);
+    d4 = d4open(&cb, p(name).c_str());
+    ASSERT_NE(d4, nullptr) << log();
+    d4index(d4, nullptr)->cacheLimit = 3;
+    checkAllTags(d4, "reopened");
+    ASSERT_EQ(d4close(d4), 0);
+  }
+  EXPECT_EQ(log(), "");
+}
+
+// A reader with every page of the file cached sees each change of another process once that
+// writer has released the index: in rounds, a child appends and writes under its locks, then
+// the parent walks every tag (large cache and a small one) and changes records itself.
+TEST_F(IndexTest, ReaderSeesEveryChangeOfAnotherWriter) {
+  for (size_t limit : {size_t{65536}, size_t{3}}) {
+    std::string name = "READER" + std::to_string(limit) + ".DBF";
+    Data4* d4 = create(name.c_str());
+    ASSERT_NE(d4, nullptr);
+    d4index(d4, nullptr)->cacheLimit = limit;
+    std::mt19937 rng(7);
+    for (int i = 0; i < 20; ++i) randomStep(d4, rng, true);
+    for (int round = 0; round < 3; ++round) {
+      checkAllTags(d4, "before the writer");  // every page in the cache
+      pid_t pid = fork();
+      if (pid == 0) {
+        Code4 c4;
+        c4.logFile = p("child.log");
+        Data4* t = d4open(&c4, p(name).c_str());
+        if (!t) _exit(2);
+        std::mt19937 crng(300 + round);
+        for (int step = 0; step < 150; ++step) {
+          randomStep(t, crng, true);
+          if (::testing::Test::HasFailure()) _exit(3);
+        }
+        d4close(t);
+        _exit(0);
+      }
+      int status = 0;
+      waitpid(pid, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      checkAllTags(d4, "after the writer");
+      for (int i = 0; i < 20; ++i) randomStep(d4, rng, true);
+      if (HasFatalFailure()) return;
+    }
+    ASSERT_EQ(d4close(d4), 0);
+  }
+  EXPECT_EQ(readFile(p("child.log")), "");
+}
+
+// A tag of unique code e4unique refuses a second record of a key: the append or write returns
+// e4unique and leaves the record count, the record and every tag as they were.
+// r4uniqueContinue stores the record and keeps the key once.
+TEST_F(IndexTest, UniqueTagRefusesWithoutChangingTheTable) {
+  struct Case {
+    int unique;
+    bool append;
+    int mode;
+  } cases[] = {{e4unique, true, OPEN4DENY_NONE},  {e4unique, false, OPEN4DENY_NONE}, {e4unique, true, OPEN4DENY_RW},
+               {e4unique, false, OPEN4DENY_RW},
+               {r4uniqueContinue, true, OPEN4DENY_NONE}, {r4uniqueContinue, false, OPEN4DENY_RW}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("case " + std::to_string(n));
+    code4accessMode(&cb, c.mode);
+    const TAG4INFO tags[] = {{"T_UCODE", "CODE", nullptr, c.unique, 0},
+                             {"T_NAME", "NAME", nullptr, 0, 0},
+                             {nullptr, nullptr, nullptr, 0, 0}};
+    std::string name = "UNIQ" + std::to_string(n++) + ".DBF";
+    Data4* d4 = create(name.c_str(), tags);
+    ASSERT_NE(d4, nullptr);
+    for (const char* code : {"A1", "B2", "C3"}) {
+      ASSERT_EQ(d4appendStart(d4, 0), 0);
+      d4blank(d4);
+      f4assign(d4field(d4, "CODE"), code);
+      f4assign(d4field(d4, "NAME"), code);
+      ASSERT_EQ(d4append(d4), 0);
+    }
+    Tag4* ucode = d4tag(d4, "T_UCODE");
+    Tag4* tname = d4tag(d4, "T_NAME");
+    auto codesBefore = walk(d4, ucode), namesBefore = walk(d4, tname);
+    d4tagSelect(d4, nullptr);
+    int rc;
+    if (c.append) {
+      ASSERT_EQ(d4appendStart(d4, 0), 0);
+      d4blank(d4);
+      f4assign(d4field(d4, "CODE"), "B2");
+      f4assign(d4field(d4, "NAME"), "new");
+      rc = d4append(d4);
+    } else {
+      ASSERT_EQ(d4go(d4, 3), 0);
+      f4assign(d4field(d4, "CODE"), "A1");
+      f4assign(d4field(d4, "NAME"), "new");
+      rc = d4write(d4, 3);
+    }
+    if (c.unique == r4uniqueContinue) {
+      EXPECT_EQ(rc, 0);
+      EXPECT_EQ(d4recCount(d4), c.append ? 4 : 3);
+      EXPECT_EQ(walk(d4, ucode).size(), c.append ? 3u : 2u);  // the key once
+      EXPECT_EQ(walk(d4, tname).size(), c.append ? 4u : 3u);
+    } else {
+      EXPECT_EQ(rc, c.unique);
+      error4set(&cb, 0);
+      d4changed(d4, 0);  // the refused change is dropped
+      EXPECT_EQ(d4recCount(d4), 3);
+      EXPECT_EQ(walk(d4, ucode), codesBefore);
+      EXPECT_EQ(walk(d4, tname), namesBefore);
+      d4tagSelect(d4, nullptr);
+      ASSERT_EQ(d4go(d4, 3), 0);
+      EXPECT_EQ(std::string(f4str(d4field(d4, "CODE"))), "C3  ");
+      EXPECT_EQ(std::string(f4str(d4field(d4, "NAME"))), "C3      ");
+      // the locks were given back: another change goes through
+      f4assign(d4field(d4, "CODE"), "D4");
+      EXPECT_EQ(d4write(d4, 3), 0) << log();
+    }
+    ASSERT_EQ(d4close(d4), 0);
+    // reopened shared from the file: the same
+    code4accessMode(&cb, OPEN4DENY_NONE);
+    d4 = d4open(&cb, p(name).c_str());
+    ASSERT_NE(d4, nullptr) << log();
+    EXPECT_EQ(walk(d4, d4tag(d4, "T_NAME")).size(), static_cast<size_t>(d4recCount(d4)));
+    ASSERT_EQ(d4close(d4), 0);
+  }
 }
