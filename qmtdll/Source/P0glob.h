@@ -35,8 +35,9 @@ extern std::string c4client_user;
 extern std::string c4client_pwd;
 
 // Initialises the engine instance with the system's settings: shared access, read-write, open
-// failures and unknown field names reported, error file "c4err.log", no transaction log. The
-// instance is remembered so that a fatal internal error can flush and close its tables.
+// failures and unknown field names reported, error file "c4err.log" in the working folder at the
+// call, no transaction log. The instance is remembered so that a fatal internal error can flush
+// and close its tables.
 void d0init(Code4& cb);
 int d0initialize(Code4& cb, int, int, int, int, long);
 // Start-up initialisation of the globals (fills blank ones only, see above).
