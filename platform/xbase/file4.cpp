@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -124,12 +125,22 @@ struct PosixOs final : Os {
     char buf[128];
     return std::string(strerror_r(-err, buf, sizeof buf));
   }
+  const char* mapRead(int fd, long long len) override {
+    void* p = ::mmap(nullptr, static_cast<size_t>(len), PROT_READ, MAP_SHARED, fd, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<const char*>(p);
+  }
+  void unmap(const char* addr, long long len) override {
+    ::munmap(const_cast<char*>(addr), static_cast<size_t>(len));
+  }
 };
 
 PosixOs posixOs;
 Os* active = &posixOs;
 
 }  // namespace
+
+const char* Os::mapRead(int, long long) { return nullptr; }
+void Os::unmap(const char*, long long) {}
 
 Os& current() { return *active; }
 

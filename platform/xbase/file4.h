@@ -38,6 +38,11 @@ struct Os {
   // local date and time: year (full), month 1-12, day, hour, minute, second
   virtual void now(int* y, int* mo, int* d, int* h, int* mi, int* s) = 0;
   virtual std::string errorText(int err) = 0;  // err as -errno
+  // A read-only shared map of the file's first len bytes (len > 0), or nullptr when the file
+  // cannot be mapped; the default maps nothing, so callers read with pread instead. Bytes past
+  // the file's length must never be touched through a map (SIGBUS).
+  virtual const char* mapRead(int fd, long long len);
+  virtual void unmap(const char* addr, long long len);  // a map this Os gave
 };
 
 Os& current();

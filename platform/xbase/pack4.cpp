@@ -46,6 +46,7 @@ int cutTo(Data4* d4, uint32_t newCount) {
   t->hdr.count = newCount;
   long long end = static_cast<long long>(t->hdr.headerLen) + static_cast<long long>(newCount) * t->hdr.recLen;
   char eof = static_cast<char>(xb_dbf::kEof);
+  resetStore(d4);  // no map may outlive the shortening (S5)
   int rc = xb_os::writeAll(t->fd, &eof, 1, end);
   if (rc == 0) rc = xb_os::current().truncate(t->fd, end + 1);
   if (rc < 0) return ioFail(d4, rc, "cannot shorten table");
@@ -98,7 +99,7 @@ int d4pack(Data4* d4) {
   if (hold.rc != 0) return hold.rc;
   rc = flushStore(d4);
   if (rc < 0) return rc;
-  T(d4)->blockRecs = 0;
+  resetStore(d4);
   long kept = 0;
   rc = compact(d4, 1, 1, [](const char* rec) { return rec[0] != '*'; }, &kept);
   if (rc == 0) rc = cutTo(d4, static_cast<uint32_t>(kept));
@@ -116,7 +117,7 @@ int d4zap(Data4* d4, long first, long count) {
   if (hold.rc != 0) return hold.rc;
   rc = flushStore(d4);
   if (rc < 0) return rc;
-  T(d4)->blockRecs = 0;
+  resetStore(d4);
   const long total = static_cast<long>(T(d4)->hdr.count);
   if (first > total || count == 0) return 0;
   long last = count > total - first ? total : first + count - 1;

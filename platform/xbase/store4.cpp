@@ -43,6 +43,43 @@ int loadBlock(Data4* d4, long rec) {
   return 0;
 }
 
+void dropMap(Table4* t) {
+  if (t->map) t->mapOs->unmap(t->map, t->mapLen);
+  t->map = nullptr;
+  t->mapLen = 0;
+}
+
+// The map covers the file's first `end` bytes, made again (to the file's length) when it is
+// shorter: false when the file is shorter than that or cannot be mapped.
+bool mapCovers(Data4* d4, long long end) {
+  Table4* t = T(d4);
+  if (end <= t->mapLen) return true;
+  if (t->mapFailed) return false;
+  xb_os::Os& os = xb_os::current();
+  long long size = os.size(t->fd);
+  if (size < end) return false;  // not in the file (yet): pread tells what is there
+  dropMap(t);
+  t->map = os.mapRead(t->fd, size);
+  if (!t->map) {
+    t->mapFailed = true;
+    return false;
+  }
+  t->mapOs = &os;
+  t->mapLen = size;
+  return true;
+}
+
+int preadRecord(Data4* d4, long rec, char* out) {
+  Table4* t = T(d4);
+  int rc = xb_os::readExact(t->fd, out, t->hdr.recLen, recPos(t, rec));
+  if (rc < 0) {
+    if (rc == -EIO)
+      return error4describe(d4->codeBase, e4read, rec, "record past end of file", d4->path.c_str(), nullptr);
+    return ioError(d4, e4read, rc, "cannot read record");
+  }
+  return 0;
+}
+
 }  // namespace
 
 void setCacheSize(Data4* d4) {
@@ -57,20 +94,19 @@ void setCacheSize(Data4* d4) {
 int readRecord(Data4* d4, long rec, char* out) {
   Table4* t = T(d4);
   const unsigned len = t->hdr.recLen;
-  if (cacheAllowed(d4)) {
-    if (rec < t->blockFirst || rec >= t->blockFirst + t->blockRecs) {
-      int rc = loadBlock(d4, rec);
-      if (rc < 0) return rc;
+  if (!cacheAllowed(d4)) return preadRecord(d4, rec, out);
+  if (rec < t->blockFirst || rec >= t->blockFirst + t->blockRecs) {
+    bool next = t->blockRecs == 0 || rec == t->blockFirst + t->blockRecs || rec == t->blockFirst - 1;
+    if (!next) {  // S5: the block stays as it is
+      long long pos = recPos(t, rec);
+      if (!d4->exclusive || !mapCovers(d4, pos + len)) return preadRecord(d4, rec, out);
+      std::memcpy(out, t->map + pos, len);
+      return 0;
     }
-    std::memcpy(out, t->block.data() + static_cast<size_t>(rec - t->blockFirst) * len, len);
-    return 0;
+    int rc = loadBlock(d4, rec);
+    if (rc < 0) return rc;
   }
-  int rc = xb_os::readExact(t->fd, out, len, recPos(t, rec));
-  if (rc < 0) {
-    if (rc == -EIO)
-      return error4describe(d4->codeBase, e4read, rec, "record past end of file", d4->path.c_str(), nullptr);
-    return ioError(d4, e4read, rc, "cannot read record");
-  }
+  std::memcpy(out, t->block.data() + static_cast<size_t>(rec - t->blockFirst) * len, len);
   return 0;
 }
 
@@ -168,6 +204,12 @@ int flushStore(Data4* d4) {
 void dropCache(Data4* d4) {
   flushStore(d4);
   T(d4)->blockRecs = 0;
+}
+
+void resetStore(Data4* d4) {
+  Table4* t = T(d4);
+  t->blockRecs = 0;
+  dropMap(t);
 }
 
 int reloadCount(Data4* d4) {

@@ -12,6 +12,13 @@
 //       lock (reloadCount) and whenever a read asks past it.
 //   S4  An append writes the record (and the end-of-file mark) before the header's count, under the
 //       append lock, so a reader never counts a record that is not there.
+//   S5  The block is loaded only for a record next to it (sequential access) or when it is empty.
+//       Any other read leaves the block as it is, dirty records and all (they are read from it):
+//       exclusive, it copies from a read-only shared map of the file (Linux keeps pwrite and the
+//       map coherent); under the whole-table lock (maybe over NFS) it preads that one record. The
+//       map never covers more than the file's length when it was made and is made again when a
+//       record lies past it; it is dropped before the file is shortened (pack, zap: resetStore)
+//       and when the table closes. Nothing else shortens a table that is open exclusively.
 //
 // Lock states (lock4.cpp): none -> record n / append / whole table (d4lock, d4lockAppend,
 // d4lockFile), back to none by d4unlock or code4unlock. A lock the table takes for its own write
@@ -58,6 +65,12 @@ struct Table4 {
   long blockCap = 0;
   long dirtyFirst = 0, dirtyLast = -1;  // dirty records of the block (record numbers)
 
+  // the read-only map of the file (S5): mapLen bytes from mapOs, or none
+  xb_os::Os* mapOs = nullptr;
+  const char* map = nullptr;
+  long long mapLen = 0;
+  bool mapFailed = false;   // the file cannot be mapped: reads use pread
+
   bool fileLocked = false;
   bool appendLocked = false;
   std::vector<long> recLocks;
@@ -71,6 +84,13 @@ struct Table4 {
   std::unordered_map<std::string, int> byName;  // upper-case name -> index in Data4::fields
   std::string blank;        // a blank record
   bool appendStarted = false;
+
+  Table4() = default;
+  Table4(const Table4&) = delete;
+  Table4& operator=(const Table4&) = delete;
+  ~Table4() {
+    if (map) mapOs->unmap(map, mapLen);
+  }
 };
 
 inline Table4* T(Data4* d4) { return static_cast<Table4*>(d4->tableState); }
@@ -89,6 +109,7 @@ int writeRecord(Data4* d4, long rec, const char* img);
 int appendRecord(Data4* d4, const char* img);  // at hdr.count + 1; caller holds the append lock
 int flushStore(Data4* d4);
 void dropCache(Data4* d4);
+void resetStore(Data4* d4);  // forget the block (flushed before) and drop the map (S5)
 int reloadCount(Data4* d4);  // shared: re-read the header's count
 int writeHeader(Data4* d4);  // date and count
 void setCacheSize(Data4* d4);
