@@ -313,6 +313,9 @@ std::vector<Cell> cells(std::string_view text, int codePage) {
   return out;
 }
 
+// The Simplified twin made at build time for a text of the system's sources, or "" (generated).
+std::string_view buildTimeTwin(std::string_view traditionalUtf8);
+
 namespace {
 struct Catalog {
   std::mutex lock;
@@ -335,7 +338,8 @@ const std::string& tr(std::string_view utf8) {
   std::string text;
   if (codePage == kGbk) {
     auto twin = c.twins.find(key);
-    text = fromUtf8(twin != c.twins.end() ? std::string_view(twin->second) : utf8, kGbk);
+    std::string_view simplified = twin != c.twins.end() ? std::string_view(twin->second) : buildTimeTwin(key);
+    text = fromUtf8(simplified.empty() ? utf8 : simplified, kGbk);
   } else {
     text = fromUtf8(utf8, kBig5);
   }

@@ -55,8 +55,9 @@ std::vector<Cell> cells(std::string_view text, int codePage = active());
 
 // The system's own texts are written in the source in UTF-8. tr() gives the text in the active
 // code page, converted once and kept for the process (the reference stays valid); under 936 the
-// twin registered for the text is used, and a text without a twin is converted as it stands (GBK
-// holds the Traditional characters too). addTwin of a text already converted updates it.
+// twin registered for the text is used, else the Simplified form made from the system's sources
+// at build time (opencc), else the text as it stands (GBK holds the Traditional characters too).
+// addTwin of a text already converted updates it.
 const std::string& tr(std::string_view utf8);
 void addTwin(std::string_view traditionalUtf8, std::string_view simplifiedUtf8);
 // tr() of a text whose Simplified twin stands beside it in the source.

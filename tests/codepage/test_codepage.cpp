@@ -163,6 +163,8 @@ TEST(CodePage, CatalogConvertsOnceIntoTheActiveCodePage) {
     ActiveCodePage gbk(cp::kGbk);
     // No twin: the Traditional text as it stands in GBK.
     EXPECT_EQ(cp::tr("進貨"), "\xDF\x4D\xD8\x9B");
+    // A text of the system's own sources has its Simplified form made at build time.
+    EXPECT_EQ(cp::toUtf8(cp::tr("是否確定脫離?"), cp::kGbk), "是否确定脱离?");
     // A twin registered later replaces the text in place.
     const std::string& before = cp::tr("進貨");
     cp::addTwin("進貨", "进货");
