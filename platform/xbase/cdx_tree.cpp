@@ -138,7 +138,8 @@ void Tree::fixMax(std::vector<Step>& path, Node* n) {
 }
 
 int Tree::insert(const uint8_t* key, uint32_t rec) {
-  std::vector<Step> path;
+  std::vector<Step>& path = path_;
+  path.clear();
   Node* leaf = nullptr;
   int rc = descend(key, sh_.keyLen, rec, true, false, &path, &leaf);
   if (rc) return rc < 0 ? rc : -1;
@@ -215,7 +216,8 @@ int Tree::splitInto(std::vector<Step>& path, Node* l, Node* r) {
 }
 
 int Tree::remove(const uint8_t* key, uint32_t rec) {
-  std::vector<Step> path;
+  std::vector<Step>& path = path_;
+  path.clear();
   Node* leaf = nullptr;
   // exact descent: no gap rule, nothing beyond the last entry
   const unsigned kl = sh_.keyLen;

@@ -97,6 +97,7 @@ class Tree {
   Shape sh_;
   uint32_t* root_ = nullptr;
   bool* rootChanged_ = nullptr;
+  std::vector<Step> path_;  // insert and remove: the descent, kept to spare an allocation per call
 };
 
 // Bulk build of a tree from entries already in storage order: full leaves, then full interior

@@ -76,7 +76,7 @@ int recordChanging(Data4* d4);
 // written after all (harmless otherwise).
 int checkUnique(Data4* d4, bool appending);
 void endCheck(Data4* d4);
-int refresh(Data4* d4);  // after a lock was taken: drop cached pages when another process wrote
+int refresh(Data4* d4);  // after a lock was taken (stale pages are dropped at each index use)
 int flush(Data4* d4);
 int reindexAll(Data4* d4);  // after pack and zap
 // positioning while d4->selected is set

@@ -828,16 +828,10 @@ void endCheck(Data4* d4) {
     if (i4->held) endWrite(i4);
 }
 
-int refresh(Data4* d4) {
-  int result = 0;
-  for (Index4* i4 : d4->indexes) {
-    if (exclusiveUse(i4)) continue;
-    int rc = beginRead(i4);
-    if (rc == 0) endRead(i4);
-    else if (result == 0) result = rc;
-  }
-  return result;
-}
+// Nothing to do ahead: every call that reads or writes an index takes its lock and compares the
+// change counter first (C1), so pages another process made stale are dropped right there. An
+// extra lock, read and unlock per table lock would only repeat that.
+int refresh(Data4*) { return 0; }
 
 int flush(Data4* d4) {
   int result = 0;
