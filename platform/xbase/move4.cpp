@@ -236,6 +236,10 @@ int d4append(Data4* d4) {
     return rc;
   }
   Table4* t = T(d4);
+  // The new record is counted (and so can be locked and changed by others) before its keys are
+  // in the tags: hold its lock until they are, so nobody changes it in between.
+  const long newRec = static_cast<long>(t->hdr.count) + 1;
+  const bool holdNew = lockNewRecord(d4, newRec);
   if (t->hasMemo) rc = memoWritePending(d4);
   if (rc == 0) rc = xb_index::checkUnique(d4, true);  // a refused key leaves the table as it was
   if (rc == 0) rc = appendRecord(d4, d4->record.data());
@@ -248,6 +252,7 @@ int d4append(Data4* d4) {
     d4->recordOld = d4->record;
   }
   xb_index::endCheck(d4);
+  if (holdNew) unlockNewRecord(d4, newRec);
   if (took) releaseAppend(d4);
   return rc;
 }
