@@ -1,7 +1,3 @@
-// TEAM NOTE (remove when done): everyone working in this tree must read /work/TEAM-RULES.md first
-// (git discipline: commit only your own paths with `git commit -- <paths>`, never `git add -A`;
-// deadline 05:15 UTC; no mention of the specification in code; test rules).
-//
 // Internal to the table engine: the objects behind d4all.h and the seam between the table layer
 // (data4, field4, memo4, lock4, file4) and the index layer (index4, tag4, cdx pages).
 //
