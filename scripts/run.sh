@@ -3,7 +3,7 @@
 # (a demo data folder made by the system itself when none is given).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh  # apt-get update, then apt-get install -y of every package needed
 bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTB_TESTS=OFF
 data=${1:-}
 if [ -z "$data" ]; then

@@ -3,7 +3,7 @@
 # AddressSanitizer + UndefinedBehaviorSanitizer, and the fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh  # apt-get update, then apt-get install -y of every package needed
 jobs=$(nproc)
 bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 bash scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=Debug -DTB_SANITIZE=ON

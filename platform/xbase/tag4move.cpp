@@ -189,14 +189,16 @@ int d4seekNext(Data4* d4, const char* key) {
 
 namespace xb_index {
 
-int top(Data4* d4) {
+namespace {
+// the first (first true) or last entry of the selected tag in its own order
+int toEnd(Data4* d4, bool first) {
   Tag4* t = d4->selected;
   if (t->bad) return badTag(t);
   Index4* i4 = t->index;
   int rc = beginRead(i4);
   if (rc < 0) return rc;
   Pos p;
-  rc = endLogical(t, &p, true);
+  rc = endLogical(t, &p, first);
   uint32_t rec = rc == 0 ? recAt(t, p) : 0;
   endRead(i4);
   if (rc < 0) return rc < -1 ? rc : e4index;
@@ -207,25 +209,10 @@ int top(Data4* d4) {
   }
   return land(d4, t, p, rec);
 }
+}  // namespace
 
-int bottom(Data4* d4) {
-  Tag4* t = d4->selected;
-  if (t->bad) return badTag(t);
-  Index4* i4 = t->index;
-  int rc = beginRead(i4);
-  if (rc < 0) return rc;
-  Pos p;
-  rc = endLogical(t, &p, false);
-  uint32_t rec = rc == 0 ? recAt(t, p) : 0;
-  endRead(i4);
-  if (rc < 0) return rc < -1 ? rc : e4index;
-  if (rc == 1) {
-    toEof(d4);
-    d4->atBof = true;
-    return r4eof;
-  }
-  return land(d4, t, p, rec);
-}
+int top(Data4* d4) { return toEnd(d4, true); }
+int bottom(Data4* d4) { return toEnd(d4, false); }
 
 int skip(Data4* d4, long n) {
   Tag4* t = d4->selected;
