@@ -91,6 +91,14 @@ void setCacheSize(Data4* d4) {
   t->dirtyLast = -1;
 }
 
+void prefetchRecord(Data4* d4, long rec) {
+  const Table4* t = T(d4);
+  if (!t->map || rec < 1) return;
+  const long long pos = recPos(t, rec);
+  if (pos + t->hdr.recLen > t->mapLen) return;
+  for (long long at = pos; at < pos + t->hdr.recLen; at += 64) __builtin_prefetch(t->map + at);
+}
+
 int readRecord(Data4* d4, long rec, char* out) {
   Table4* t = T(d4);
   const unsigned len = t->hdr.recLen;

@@ -109,6 +109,8 @@ int writeRecord(Data4* d4, long rec, const char* img);
 int appendRecord(Data4* d4, const char* img);  // at hdr.count + 1; caller holds the append lock
 int flushStore(Data4* d4);
 void dropCache(Data4* d4);
+// a hint that rec will be read soon: its bytes are fetched from the map ahead (S5); no effect else
+void prefetchRecord(Data4* d4, long rec);
 void resetStore(Data4* d4);  // forget the block (flushed before) and drop the map (S5)
 int reloadCount(Data4* d4);  // shared: re-read the header's count
 int writeHeader(Data4* d4);  // date and count

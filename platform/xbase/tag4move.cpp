@@ -258,6 +258,14 @@ int skip(Data4* d4, long n) {
     --steps;
   }
   uint32_t rec = rc == 0 && !atEnd ? recAt(t, p) : 0;
+  if (rec) {
+    // a walk reads the records of the entries ahead next: start fetching one of them now
+    constexpr unsigned kAhead = 6;
+    const Node* leaf = t->tree.leafAt(p);
+    const bool storageForward = forward != t->hdr.descending;
+    if (leaf && storageForward && p.i + kAhead < leaf->n()) xb4::prefetchRecord(d4, leaf->recs[p.i + kAhead]);
+    if (leaf && !storageForward && p.i >= kAhead) xb4::prefetchRecord(d4, leaf->recs[p.i - kAhead]);
+  }
   if (atEnd && !forward) {
     // before the first entry: the first record, with the beginning-of-file mark
     rc = endLogical(t, &p, true);
