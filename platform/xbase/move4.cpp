@@ -237,9 +237,10 @@ int d4append(Data4* d4) {
   }
   Table4* t = T(d4);
   // The new record is counted (and so can be locked and changed by others) before its keys are
-  // in the tags: hold its lock until they are, so nobody changes it in between.
+  // in the tags: hold its lock until they are, so nobody changes it in between (a table without
+  // index files has nothing to keep in step).
   const long newRec = static_cast<long>(t->hdr.count) + 1;
-  const bool holdNew = lockNewRecord(d4, newRec);
+  const bool holdNew = !d4->indexes.empty() && lockNewRecord(d4, newRec);
   if (t->hasMemo) rc = memoWritePending(d4);
   if (rc == 0) rc = xb_index::checkUnique(d4, true);  // a refused key leaves the table as it was
   if (rc == 0) rc = appendRecord(d4, d4->record.data());
