@@ -27,27 +27,22 @@ struct TempFolder {
   std::string path(const std::string& name) const { return dir + "/" + name; }
 };
 
-class TableTest : public ::testing::Test {
- protected:
-  TempFolder tmp;
-  Code4 cb;
-  void SetUp() override { cb.logFile = tmp.path("c4err.log"); }
-  std::string p(const std::string& name) const { return tmp.path(name); }
-  std::string log() const {
-    std::ifstream in(cb.logFile);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  void clearLog() const { std::ofstream(cb.logFile, std::ios::trunc); }
-};
-
 inline std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
 }
+
+class TableTest : public ::testing::Test {
+ protected:
+  TempFolder tmp;
+  Code4 cb;
+  void SetUp() override { cb.logFile = tmp.path("c4err.log"); }
+  std::string p(const std::string& name) const { return tmp.path(name); }
+  std::string log() const { return readFile(cb.logFile); }
+  void clearLog() const { std::ofstream(cb.logFile, std::ios::trunc); }
+};
 
 inline void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

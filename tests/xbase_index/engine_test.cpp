@@ -20,35 +20,9 @@
 #include "platform/xbase/cdx_page.h"
 #include "platform/xbase/d4all.h"
 #include "platform/xbase/index4.h"
+#include "tests/xbase/fixture.h"
 
 namespace {
-
-struct TempFolder {
-  std::string dir;
-  TempFolder() {
-    char tmpl[] = "/tmp/xbase_index_XXXXXX";
-    char* p = mkdtemp(tmpl);
-    if (!p) std::abort();
-    dir = p;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  std::string path(const std::string& name) const { return dir + "/" + name; }
-};
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 const FIELD4INFO kFields[] = {{"CODE", 'C', 4, 0, 0}, {"NAME", 'C', 8, 0, 0}, {"GRP", 'C', 2, 0, 0},
                               {"QTY", 'N', 8, 2, 0},  {"DAY", 'D', 8, 0, 0},  {nullptr, 0, 0, 0, 0}};
