@@ -129,6 +129,10 @@ struct PosixOs final : Os {
     void* p = ::mmap(nullptr, static_cast<size_t>(len), PROT_READ, MAP_SHARED, fd, 0);
     return p == MAP_FAILED ? nullptr : static_cast<const char*>(p);
   }
+  char* mapWrite(int fd, long long len) override {
+    void* p = ::mmap(nullptr, static_cast<size_t>(len), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+  }
   void unmap(const char* addr, long long len) override {
     ::munmap(const_cast<char*>(addr), static_cast<size_t>(len));
   }
@@ -140,6 +144,7 @@ Os* active = &posixOs;
 }  // namespace
 
 const char* Os::mapRead(int, long long) { return nullptr; }
+char* Os::mapWrite(int, long long) { return nullptr; }
 void Os::unmap(const char*, long long) {}
 
 Os& current() { return *active; }

@@ -42,6 +42,9 @@ struct Os {
   // cannot be mapped; the default maps nothing, so callers read with pread instead. Bytes past
   // the file's length must never be touched through a map (SIGBUS).
   virtual const char* mapRead(int fd, long long len);
+  // The same, writable: stores land in the file as writes would. len may pass the file's end;
+  // only bytes inside the file may be touched, and the file must not shrink while mapped.
+  virtual char* mapWrite(int fd, long long len);
   virtual void unmap(const char* addr, long long len);  // a map this Os gave
 };
 

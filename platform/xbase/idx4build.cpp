@@ -216,6 +216,7 @@ int buildFile(Index4* i4, bool fresh) {
   }
   int rc = xb4::flushRecord(d4);
   if (rc < 0) return rc;
+  unmapFile(i4);  // the file is written anew and may end up shorter
   // Tags are gathered in groups of about kGroupBytes of keys (one pass over the table each), built
   // on worker threads, and written in tag order as soon as each is ready, so that memory holds
   // one group's keys and a few built trees at a time.
@@ -323,6 +324,7 @@ int buildFile(Index4* i4, bool fresh) {
   i4->counter = counter;
   i4->changed = false;
   i4->fileEnd = end;
+  i4->fileLen = end;
   i4->headerPages.assign(1, 0);
   int number = 0;
   for (Tag4* t : tags) {

@@ -45,13 +45,17 @@ Node* Index4::load(uint32_t off, const xb_cdx::Shape& s) {
       return nullptr;
     }
   uint8_t buf[kPage];
-  if (xb_os::readExact(fd, buf, kPage, off) != 0) {
-    damaged("page cannot be read");
-    return nullptr;
+  const uint8_t* page = xb_index::mapped(this, off, kPage);
+  if (!page) {
+    if (xb_os::readExact(fd, buf, kPage, off) != 0) {
+      damaged("page cannot be read");
+      return nullptr;
+    }
+    page = buf;
   }
   auto n = std::make_unique<Node>();
   const char* why = nullptr;
-  if (!xb_cdx::decodeNode(buf, s.keyLen, s.pad, n.get(), &why)) {
+  if (!xb_cdx::decodeNode(page, s.keyLen, s.pad, n.get(), &why)) {
     damaged(why);
     return nullptr;
   }
@@ -117,19 +121,45 @@ int trimCache(Index4* i4) {
     int rc = writeDirty(i4);          // the counter is raised at the flush as before (changed)
     if (rc < 0) return rc;
   }
-  for (auto it = i4->cache.begin(); it != i4->cache.end();) {
+  // Clean leaves go (in no particular order: a working set larger than the cache is met at
+  // random anyway) until a quarter of the limit is free, so that the hot pages mostly stay.
+  const size_t target = i4->cacheLimit - i4->cacheLimit / 4;
+  for (auto it = i4->cache.begin(); it != i4->cache.end() && i4->cache.size() > target;) {
     Node* n = it->second.get();
-    if (n->dirty) {
-      ++it;
-    } else if (n->leaf || n->owner == -2) {
-      it = i4->cache.erase(it);
-    } else {
-      n->kidNodes.clear();  // they may name dropped leaves; children are found again by offset
-      ++it;
-    }
+    if (!n->dirty && (n->leaf || n->owner == -2)) it = i4->cache.erase(it);
+    else ++it;
   }
+  for (auto& [off, n] : i4->cache)
+    if (!n->leaf) n->kidNodes.clear();  // they may name dropped leaves; children are found again by offset
   if (i4->cache.size() > i4->cacheLimit && i4->dirtyPages.empty()) dropPages(i4);
   return 0;
+}
+
+uint8_t* mapped(Index4* i4, unsigned long long off, unsigned len) {
+  if (off + len > i4->fileLen) return nullptr;
+  if (i4->map && off + len <= i4->mapLen) return i4->map + off;
+  if (i4->mapFailed || i4->fd < 0) return nullptr;
+  // (re)map with room to grow: the file is only ever touched below fileLen
+  unmapFile(i4);
+  xb_os::Os& os = xb_os::current();
+  unsigned long long want = std::max(i4->fileLen * 2, i4->fileLen + (64ull << 20));
+  want = (want + (1ull << 20) - 1) & ~((1ull << 20) - 1);
+  char* m = i4->readOnly ? const_cast<char*>(os.mapRead(i4->fd, static_cast<long long>(want)))
+                         : os.mapWrite(i4->fd, static_cast<long long>(want));
+  if (!m) {
+    i4->mapFailed = true;
+    return nullptr;
+  }
+  i4->map = reinterpret_cast<uint8_t*>(m);
+  i4->mapLen = want;
+  i4->mapOs = &os;
+  return i4->map + off;
+}
+
+void unmapFile(Index4* i4) {
+  if (i4->map) i4->mapOs->unmap(reinterpret_cast<const char*>(i4->map), static_cast<long long>(i4->mapLen));
+  i4->map = nullptr;
+  i4->mapLen = 0;
 }
 
 void bindTrees(Tag4* t, int number) {
@@ -163,11 +193,15 @@ int takeLock(Index4* i4, xb_os::LockKind kind) {
 
 int readTagHeader(Index4* i4, Tag4* t) {
   uint8_t buf[kHeader];
-  if (xb_os::readExact(i4->fd, buf, kHeader, t->headerOff) != 0)
-    return error4describe(codeOf(i4), e4read, 0, "cannot read tag header", i4->path.c_str(), t->name.c_str());
+  const uint8_t* p = mapped(i4, t->headerOff, kHeader);
+  if (!p) {
+    if (xb_os::readExact(i4->fd, buf, kHeader, t->headerOff) != 0)
+      return error4describe(codeOf(i4), e4read, 0, "cannot read tag header", i4->path.c_str(), t->name.c_str());
+    p = buf;
+  }
   const char* why = nullptr;
   xb_cdx::TagHeader h;
-  if (!xb_cdx::decodeHeader(buf, &h, &why)) {
+  if (!xb_cdx::decodeHeader(p, &h, &why)) {
     t->bad = true;
     return i4->damaged(why);
   }
@@ -179,14 +213,19 @@ int readTagHeader(Index4* i4, Tag4* t) {
 // after the lock: drop what another writer made stale
 int sync(Index4* i4) {
   uint8_t buf[12];
-  if (xb_os::readExact(i4->fd, buf, sizeof buf, 0) != 0)
-    return error4describe(codeOf(i4), e4read, 0, "cannot read index header", i4->path.c_str(), nullptr);
-  uint32_t c = xb_cdx::getBE32(buf + 8);
+  const uint8_t* head = mapped(i4, 0, sizeof buf);
+  if (!head) {
+    if (xb_os::readExact(i4->fd, buf, sizeof buf, 0) != 0)
+      return error4describe(codeOf(i4), e4read, 0, "cannot read index header", i4->path.c_str(), nullptr);
+    head = buf;
+  }
+  uint32_t c = xb_cdx::getBE32(head + 8);
   if (c == i4->counter) return 0;
   dropPages(i4);
   i4->counter = c;
   long long size = xb_os::current().size(i4->fd);
-  i4->fileEnd = size > 0 ? static_cast<unsigned long long>(size) / kPage * kPage : 0;
+  i4->fileLen = size > 0 ? static_cast<unsigned long long>(size) : 0;
+  i4->fileEnd = i4->fileLen / kPage * kPage;
   for (auto& t : i4->tags) {
     int rc = readTagHeader(i4, t.get());
     if (rc < 0) return rc;
@@ -250,10 +289,16 @@ int writeDirty(Index4* i4) {
     long long w = os.pwrite(i4->fd, run.data(), used, runStart);
     if (w != static_cast<long long>(used) && result == 0)
       result = error4describe(codeOf(i4), e4write, 0, "cannot write index", i4->path.c_str(), os.errorText(w < 0 ? static_cast<int>(w) : -5).c_str());
+    if (w > 0 && runStart + static_cast<unsigned long long>(w) > i4->fileLen) i4->fileLen = runStart + static_cast<unsigned long long>(w);
     used = 0;
   };
   for (Node* n : pages) {
     if (!n->dirty) continue;
+    if (uint8_t* at = mapped(i4, n->off, kPage)) {
+      xb_cdx::encodeNode(*n, n->pad, at);
+      n->dirty = false;
+      continue;
+    }
     if (used && runStart + used != n->off) put();
     if (used == 0) runStart = n->off;
     if (run.size() < used + kPage) run.resize(used + kPage);
@@ -265,12 +310,15 @@ int writeDirty(Index4* i4) {
   put();
   if (run.size() > (1u << 16)) std::vector<uint8_t>().swap(run);  // a bulk write's buffer is not kept
   pages.clear();
+  // after a failed write the cache no longer matches the file: what follows reads the file again
+  if (result < 0) dropPages(i4);
   for (auto& t : i4->tags) {
     if (!t->hdrDirty) continue;
     uint8_t buf[kHeader];
     if (t->headerOff == 0) t->hdr.counter = i4->counter;
     xb_cdx::encodeHeader(t->hdr, buf);
-    if (xb_os::writeAll(i4->fd, buf, kHeader, t->headerOff) != 0 && result == 0)
+    if (uint8_t* at = mapped(i4, t->headerOff, kHeader)) std::memcpy(at, buf, kHeader);
+    else if (xb_os::writeAll(i4->fd, buf, kHeader, t->headerOff) != 0 && result == 0)
       result = error4describe(codeOf(i4), e4write, 0, "cannot write tag header", i4->path.c_str(), t->name.c_str());
     t->hdrDirty = false;
   }
@@ -285,6 +333,10 @@ int raiseCounter(Index4* i4) {
   uint8_t b[4];
   xb_cdx::putBE32(b, i4->counter);
   i4->changed = false;
+  if (uint8_t* at = mapped(i4, 8, 4)) {
+    std::memcpy(at, b, 4);
+    return 0;
+  }
   if (xb_os::writeAll(i4->fd, b, 4, 8) != 0)
     return error4describe(codeOf(i4), e4write, 0, "cannot write index header", i4->path.c_str(), nullptr);
   return 0;
@@ -355,6 +407,7 @@ void freeIndex(Index4* i4) {
     if (t->filter) expr4free(t->filter);
     if (i4->data && i4->data->selected == t.get()) i4->data->selected = nullptr;
   }
+  unmapFile(i4);
   if (i4->fd >= 0) xb_os::current().close(i4->fd);
   delete i4;
 }
@@ -376,7 +429,8 @@ int readStructure(Index4* i4) {
   long long size = xb_os::current().size(i4->fd);
   if (size < static_cast<long long>(kHeader) || xb_os::readExact(i4->fd, buf, kHeader, 0) != 0)
     return error4describe(c4, e4index, 0, "index file too short", i4->path.c_str(), nullptr);
-  i4->fileEnd = static_cast<unsigned long long>(size) / kPage * kPage;
+  i4->fileLen = static_cast<unsigned long long>(size);
+  i4->fileEnd = i4->fileLen / kPage * kPage;
   const char* why = nullptr;
   if (!xb_cdx::decodeHeader(buf, &i4->head, &why))
     return error4describe(c4, e4index, 0, "index header damaged", i4->path.c_str(), why);

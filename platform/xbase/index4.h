@@ -14,7 +14,16 @@
 //       file, or inside a tag header is damage, reported once and answered with e4index.
 //   C4  The cache holds at most cacheLimit pages between calls: at the start of a call (no page
 //       pointer is held then) beyond the limit, changed pages are written (exclusive use; a
-//       shared writer has none left then) and every clean leaf is dropped; interior pages stay.
+//       shared writer has none left then) and clean leaves are dropped until a quarter of the
+//       limit is free; interior pages stay.
+//   C5  Where the file system allows it the file is mapped shared (writable unless read-only),
+//       with room beyond its end to grow into. Pages are decoded from the map and changed pages
+//       are encoded straight into it (the page there still holds the last image of the node, so
+//       only the entries after the first change are encoded again), as are the tag headers and
+//       the counter: a writer under the index lock then makes no call per page. Only the bytes the
+//       file is known to hold (fileLen) are touched through the map; pages beyond it (new pages)
+//       are written with pwrite, which extends the file. A re-index, which shortens the file,
+//       unmaps it first. Without a map every page goes through pread and pwrite.
 // Unique tags keep a companion tree (every key of the records that pass the filter, with its
 // record number) beside the visible tree, so that when the record holding a key leaves, the
 // next live record with that key (the lowest record number) takes its place; the companion holds
@@ -28,6 +37,7 @@
 
 #include "platform/xbase/cdx_tree.h"
 #include "platform/xbase/engine.h"
+#include "platform/xbase/file4.h"
 
 struct Tag4 {
   Index4* index = nullptr;
@@ -88,6 +98,13 @@ struct Index4 : xb_cdx::Store {
   size_t cacheLimit = 65536;  // pages kept between calls (C4)
   std::vector<uint8_t> writeBuf;  // encoded runs of changed pages, kept for the next release
 
+  // C5
+  uint8_t* map = nullptr;
+  unsigned long long mapLen = 0;   // bytes the map spans (past the file's end)
+  unsigned long long fileLen = 0;  // bytes the file is known to hold
+  bool mapFailed = false;          // the file system gives no map: pread and pwrite only
+  xb_os::Os* mapOs = nullptr;      // the Os that gave the map
+
   // xb_cdx::Store
   xb_cdx::Node* load(uint32_t off, const xb_cdx::Shape& s) override;
   xb_cdx::Node* create(const xb_cdx::Shape& s, bool leaf) override;
@@ -114,6 +131,9 @@ int applyPending(Index4* i4);
 // the storage order of n keys gathered in rising record order (equal keys: by position)
 std::vector<uint32_t> storageOrder(const uint8_t* keys, size_t n, unsigned kl, bool desc);
 void dropPages(Index4* i4);
+// C5: the bytes [off, off + len) of the file in the map, or nullptr (no map, or not in the file)
+uint8_t* mapped(Index4* i4, unsigned long long off, unsigned len);
+void unmapFile(Index4* i4);
 // C4: keeps the cache within its limit; only where no page pointer is held
 int trimCache(Index4* i4);
 
