@@ -22,8 +22,129 @@ unsigned common(const uint8_t* a, const uint8_t* b, unsigned len) {
     std::memcpy(&y, b + i, 8);
     if (x != y) return i + static_cast<unsigned>(__builtin_ctzll(x ^ y) / 8);  // little-endian
   }
+  if (i < len && len >= 8) {
+    // the last 8 bytes at once: those before i are already known equal
+    uint64_t x, y;
+    std::memcpy(&x, a + len - 8, 8);
+    std::memcpy(&y, b + len - 8, 8);
+    return x == y ? len : len - 8 + static_cast<unsigned>(__builtin_ctzll(x ^ y) / 8);
+  }
   while (i < len && a[i] == b[i]) ++i;
   return i;
+}
+
+
+// the per-page layout of a leaf's entries, fixed by the key length and the greatest record number
+struct LeafShape {
+  unsigned kb;     // bits of each of the duplicate and trailing counts
+  unsigned eb;     // bytes per entry
+  unsigned shift;  // where the duplicate count starts in an entry value
+  uint32_t recMask;
+  uint8_t head[10];  // bytes 14..23 of the page: masks, bit counts and entry size
+};
+
+LeafShape leafShape(unsigned kl, uint32_t maxRec) {
+  LeafShape s;
+  s.kb = bitsFor(kl);
+  s.eb = entryBytes(kl, maxRec);
+  unsigned recBits = s.eb * 8 - 2 * s.kb;
+  if (recBits > 32) recBits = 32;
+  s.recMask = recBits >= 32 ? 0xFFFFFFFFu : ((1u << recBits) - 1);
+  s.shift = s.eb * 8 - 2 * s.kb;
+  putLE32(s.head, s.recMask);
+  s.head[4] = s.head[5] = static_cast<uint8_t>((1u << s.kb) - 1);
+  s.head[6] = static_cast<uint8_t>(recBits);
+  s.head[7] = s.head[8] = static_cast<uint8_t>(s.kb);
+  s.head[9] = static_cast<uint8_t>(s.eb);
+  return s;
+}
+
+// entry value of eb bytes at e; end is the page end (one 8-byte load when it stays inside)
+inline uint64_t loadEntry(const uint8_t* e, unsigned eb, const uint8_t* end) {
+  uint64_t v = 0;
+  if (end - e >= 8) {
+    std::memcpy(&v, e, 8);  // little-endian
+    return eb == 8 ? v : v & ((1ull << (8 * eb)) - 1);
+  }
+  for (unsigned b = 0; b < eb; ++b) v |= static_cast<uint64_t>(e[b]) << (8 * b);
+  return v;
+}
+
+// copies len bytes from src (which ends no later than srcEnd) to dst, which has 16 bytes of room
+// beyond len: whole 16-byte blocks while they stay inside the source
+inline void copyShort(uint8_t* dst, const uint8_t* src, unsigned len, const uint8_t* srcEnd) {
+  if (static_cast<size_t>(srcEnd - src) < ((len + 15) & ~15u)) {
+    std::memcpy(dst, src, len);
+    return;
+  }
+  for (unsigned i = 0; i < len; i += 16) std::memcpy(dst + i, src + i, 16);
+}
+
+// Writes entries [from, n) of a leaf whose key bytes so far start at pos, then the header and
+// the zeroed free space. false (page partly written) when the entries and keys do not fit.
+bool encodeLeafFrom(const Node& n, uint8_t pad, uint8_t* page, const LeafShape& s, unsigned from,
+                    unsigned pos) {
+  const unsigned kl = n.keyLen, count = n.n(), eb = s.eb;
+  const unsigned floor = kLeafHead + count * eb;
+  if (pos < floor || pos > kPage) return false;
+  uint8_t* e = page + kLeafHead + from * eb;
+  for (unsigned i = from; i < count; ++i, e += eb) {
+    const uint8_t* k = n.key(i);
+    unsigned trail = trailingPad(k, kl, pad);
+    unsigned dup = i ? common(n.key(i - 1), k, kl - trail) : 0;
+    unsigned len = kl - dup - trail;
+    if (pos < floor + len) return false;
+    pos -= len;
+    std::memcpy(page + pos, k + dup, len);
+    uint64_t v = n.recs[i] | (static_cast<uint64_t>(dup) << s.shift) |
+                 (static_cast<uint64_t>(trail) << (s.shift + s.kb));
+    // one store when the bytes beyond the entry are free space or later entries (both are
+    // written after)
+    if (static_cast<unsigned>(e - page) + 8 <= pos) std::memcpy(e, &v, 8);
+    else for (unsigned b = 0; b < eb; ++b) e[b] = static_cast<uint8_t>(v >> (8 * b));
+  }
+  putLE16(page, (n.leaf ? 2 : 0) | (n.root ? 1 : 0));
+  putLE16(page + 2, count);
+  putLE32(page + 4, n.left);
+  putLE32(page + 8, n.right);
+  putLE16(page + 12, pos - floor);
+  std::memcpy(page + 14, s.head, sizeof s.head);
+  std::memset(page + floor, 0, pos - floor);
+  return true;
+}
+
+// Where the key bytes of the first keep entries of the image on page start, when the image can
+// hold them for this node; 0 when it cannot. The whole image must be consistent: the entry layout
+// this encode chooses, every entry's counts inside the key length and its unused bits clear, the
+// key bytes of all its entries ending where its free space says, and the kept entries carrying
+// this node's record numbers. (Damage inside the kept key bytes themselves is not seen.)
+unsigned keptKeysStart(const Node& n, const uint8_t* page, const LeafShape& s, unsigned keep) {
+  const unsigned attr = getLE16(page), old = getLE16(page + 2);
+  if ((attr & ~1u) != 2 || old < keep) return 0;
+  if (std::memcmp(page + 14, s.head, sizeof s.head) != 0) return 0;
+  const unsigned kl = n.keyLen, eb = s.eb;
+  const unsigned oldFloor = kLeafHead + old * eb;
+  if (oldFloor > kPage) return 0;
+  const unsigned mask = (1u << s.kb) - 1;
+  const uint8_t* e = page + kLeafHead;
+  unsigned pos = kPage, kept = 0;
+  for (unsigned i = 0; i < old; ++i, e += eb) {
+    if (i == keep) kept = pos;
+    const uint64_t v = loadEntry(e, eb, page + kPage);
+    const uint32_t rec = static_cast<uint32_t>(v) & s.recMask;
+    const unsigned dup = static_cast<unsigned>(v >> s.shift) & mask;
+    const unsigned trail = static_cast<unsigned>(v >> (s.shift + s.kb)) & mask;
+    if (v != (rec | (static_cast<uint64_t>(dup) << s.shift) | (static_cast<uint64_t>(trail) << (s.shift + s.kb))))
+      return 0;
+    if (i < keep && rec != n.recs[i]) return 0;
+    if (dup + trail > kl || (i == 0 && dup)) return 0;
+    const unsigned len = kl - dup - trail;
+    if (pos < oldFloor + len) return 0;
+    pos -= len;
+  }
+  if (keep == old) kept = pos;
+  if (getLE16(page + 12) != pos - oldFloor) return 0;
+  return kept;
 }
 
 }  // namespace
@@ -34,7 +155,7 @@ unsigned trailingPad(const uint8_t* k, unsigned len, uint8_t pad) {
   while (t + 8 <= len) {
     uint64_t x;
     std::memcpy(&x, k + len - t - 8, 8);
-    if (x != fill) break;
+    if (x != fill) return t + static_cast<unsigned>(__builtin_clzll(x ^ fill) / 8);  // little-endian
     t += 8;
   }
   while (t < len && k[len - 1 - t] == pad) ++t;
@@ -70,111 +191,130 @@ bool decodeNode(const uint8_t* page, unsigned keyLen, uint8_t pad, Node* out, co
     return false;
   };
   if (keyLen == 0 || keyLen > kMaxKey) return fail("key length out of range");
-  unsigned attr = getLE16(page);
-  unsigned count = getLE16(page + 2);
+  const unsigned attr = getLE16(page);
+  const unsigned count = getLE16(page + 2);
   if (attr > 3) return fail("page attribute unknown");
   out->leaf = (attr & 2) != 0;
   out->root = (attr & 1) != 0;
   out->left = getLE32(page + 4);
   out->right = getLE32(page + 8);
   out->keyLen = keyLen;
-  out->keys.assign(static_cast<size_t>(count) * keyLen, 0);
-  out->recs.assign(count, 0);
+  out->keys.clear();
+  out->recs.clear();
   out->kids.clear();
   out->dirty = false;
+  out->clean = 0;
+  out->stored = 0;
+  out->maxRec = 0;
   if (!out->leaf) {
     if (count > interiorCapacity(keyLen)) return fail("interior key count beyond the page");
-    out->kids.assign(count, 0);
+    out->keys.reserve(static_cast<size_t>(count) * keyLen);
+    out->recs.reserve(count);
+    out->kids.reserve(count);
     const uint8_t* e = page + kNodeHead;
     for (unsigned i = 0; i < count; ++i, e += keyLen + 8) {
-      std::memcpy(out->key(i), e, keyLen);
-      out->recs[i] = getBE32(e + keyLen);
-      out->kids[i] = getBE32(e + keyLen + 4);
-      if (i && std::memcmp(out->key(i - 1), out->key(i), keyLen) > 0)
-        return fail("interior keys out of order");
+      if (i && std::memcmp(e - 8 - keyLen, e, keyLen) > 0) return fail("interior keys out of order");
+      out->keys.insert(out->keys.end(), e, e + keyLen);
+      out->recs.push_back(getBE32(e + keyLen));
+      out->kids.push_back(getBE32(e + keyLen + 4));
     }
-    out->stored = 0;
-    out->maxRec = 0;
+    out->clean = count;
     return true;
   }
-  uint32_t recMask = getLE32(page + 14);
-  unsigned dupMask = page[18], trailMask = page[19];
-  unsigned recBits = page[20], dupBits = page[21], trailBits = page[22], eb = page[23];
+  const uint32_t recMask = getLE32(page + 14);
+  const unsigned dupMask = page[18], trailMask = page[19];
+  const unsigned recBits = page[20], dupBits = page[21], trailBits = page[22], eb = page[23];
   if (count) {
     if (eb < 1 || eb > 8) return fail("leaf entry size out of range");
     if (recBits > 32 || dupBits > 8 || trailBits > 8 || recBits + dupBits + trailBits > eb * 8)
       return fail("leaf bit counts out of range");
     if (kLeafHead + count * eb > kPage) return fail("leaf key count beyond the page");
   }
-  unsigned pos = kPage;
+  // room for whole 16-byte stores of the last key; cut back at the end (no reallocation)
+  out->keys.resize(static_cast<size_t>(count) * keyLen + 16);
+  out->recs.reserve(count);
   const unsigned floor = kLeafHead + count * eb;
-  for (unsigned i = 0; i < count; ++i) {
-    const uint8_t* e = page + kLeafHead + i * eb;
-    uint64_t v = 0;
-    for (unsigned b = 0; b < eb; ++b) v |= static_cast<uint64_t>(e[b]) << (8 * b);
-    unsigned shift = eb * 8 - trailBits - dupBits;
-    unsigned dup = static_cast<unsigned>(v >> shift) & dupMask;
-    unsigned trail = static_cast<unsigned>(v >> (shift + dupBits)) & trailMask;
-    out->recs[i] = static_cast<uint32_t>(v) & recMask;
+  const unsigned shift = eb * 8 - trailBits - dupBits;
+  const uint8_t* const end = page + kPage;
+  // the key being built (with room for whole 8-byte stores); holds the previous one, whose
+  // leading bytes it shares
+  uint8_t cur[kMaxKey + 16];
+  const uint64_t fill = 0x0101010101010101ull * pad;
+  unsigned pos = kPage, stored = 0;
+  unsigned loose = count;  // the first entry not in this encoder's form: no image to keep from it
+  uint32_t maxRec = 0;
+  const uint8_t* e = page + kLeafHead;
+  for (unsigned i = 0; i < count; ++i, e += eb) {
+    const uint64_t v = loadEntry(e, eb, end);
+    const unsigned dup = static_cast<unsigned>(v >> shift) & dupMask;
+    const unsigned trail = static_cast<unsigned>(v >> (shift + dupBits)) & trailMask;
+    const uint32_t rec = static_cast<uint32_t>(v) & recMask;
     if (dup + trail > keyLen) return fail("leaf key counts beyond the key length");
     if (i == 0 && dup) return fail("first leaf key refers to a previous key");
-    unsigned len = keyLen - dup - trail;
+    const unsigned len = keyLen - dup - trail;
     if (pos < floor + len) return fail("leaf key bytes overlap the entries");
     pos -= len;
-    uint8_t* k = out->key(i);
-    if (dup) std::memcpy(k, out->key(i - 1), dup);
-    std::memcpy(k + dup, page + pos, len);
-    std::memset(k + dup + len, pad, trail);
-    if (i && std::memcmp(out->key(i - 1), k, keyLen) > 0) return fail("leaf keys out of order");
+    const uint8_t* s = page + pos;
+    // the bytes this key shares with the previous one stay in cur
+    copyShort(cur + dup, s, len, end);
+    for (unsigned t = dup + len; t < keyLen; t += 8) std::memcpy(cur + t, &fill, 8);
+    if (i && dup < keyLen) {
+      // keys sharing dup bytes differ at dup when the page compresses fully
+      const uint8_t* prev = out->key(i - 1);
+      if (prev[dup] > cur[dup]) return fail("leaf keys out of order");
+      if (prev[dup] == cur[dup] && std::memcmp(prev + dup, cur + dup, keyLen - dup) > 0)
+        return fail("leaf keys out of order");
+    }
+    // the bytes the encoder would store: the page's own count unless the page compresses
+    // less than it could (a stored pad at the end, or a first stored byte equal to the
+    // previous key's)
+    const bool canonical = len ? s[len - 1] != pad && (i == 0 || s[0] != out->key(i - 1)[dup])
+                               : dup == 0 || cur[dup - 1] != pad;
+    if (canonical) {
+      stored += len;
+    } else {
+      stored += storedLen(i ? out->key(i - 1) : nullptr, cur, keyLen, pad);
+      if (loose == count) loose = i;
+    }
+    for (unsigned b = 0; b < keyLen; b += 16) std::memcpy(out->key(i) + b, cur + b, 16);
+    out->recs.push_back(rec);
+    if (rec > maxRec) maxRec = rec;
   }
-  leafRecount(out, pad);
+  out->keys.resize(static_cast<size_t>(count) * keyLen);
+  out->stored = stored;
+  out->maxRec = maxRec;
+  out->clean = loose;
   return true;
 }
 
-void encodeNode(const Node& n, uint8_t pad, uint8_t* page) {
-  std::memset(page, 0, kPage);
-  putLE16(page, (n.leaf ? 2 : 0) | (n.root ? 1 : 0));
-  putLE16(page + 2, n.n());
-  putLE32(page + 4, n.left);
-  putLE32(page + 8, n.right);
-  const unsigned kl = n.keyLen;
+void encodeNode(const Node& n, uint8_t pad, uint8_t* page, bool pageHoldsImage) {
   if (!n.leaf) {
+    const unsigned kl = n.keyLen;
+    putLE16(page, n.root ? 1 : 0);
+    putLE16(page + 2, n.n());
+    putLE32(page + 4, n.left);
+    putLE32(page + 8, n.right);
     uint8_t* e = page + kNodeHead;
     for (unsigned i = 0; i < n.n(); ++i, e += kl + 8) {
       std::memcpy(e, n.key(i), kl);
       putBE32(e + kl, n.recs[i]);
       putBE32(e + kl + 4, n.kids[i]);
     }
+    std::memset(e, 0, static_cast<size_t>(page + kPage - e));
+    n.clean = n.n();
     return;
   }
-  unsigned kb = 1;
-  while (kb < 32 && (kl >> kb) != 0) ++kb;
-  unsigned eb = entryBytes(kl, n.maxRec);
-  unsigned recBits = eb * 8 - 2 * kb;
-  if (recBits > 32) recBits = 32;
-  uint32_t recMask = recBits >= 32 ? 0xFFFFFFFFu : ((1u << recBits) - 1);
-  putLE32(page + 14, recMask);
-  page[18] = static_cast<uint8_t>((1u << kb) - 1);
-  page[19] = static_cast<uint8_t>((1u << kb) - 1);
-  page[20] = static_cast<uint8_t>(recBits);
-  page[21] = static_cast<uint8_t>(kb);
-  page[22] = static_cast<uint8_t>(kb);
-  page[23] = static_cast<uint8_t>(eb);
-  unsigned shift = eb * 8 - 2 * kb;
-  unsigned pos = kPage;
-  for (unsigned i = 0; i < n.n(); ++i) {
-    const uint8_t* k = n.key(i);
-    unsigned trail = trailingPad(k, kl, pad);
-    unsigned dup = i ? common(n.key(i - 1), k, kl - trail) : 0;
-    unsigned len = kl - dup - trail;
-    pos -= len;
-    std::memcpy(page + pos, k + dup, len);
-    uint64_t v = n.recs[i] | (static_cast<uint64_t>(dup) << shift) |
-                 (static_cast<uint64_t>(trail) << (shift + kb));
-    uint8_t* e = page + kLeafHead + i * eb;
-    for (unsigned b = 0; b < eb; ++b) e[b] = static_cast<uint8_t>(v >> (8 * b));
+  const LeafShape s = leafShape(n.keyLen, n.maxRec);
+  const unsigned keep = n.clean < n.n() ? n.clean : n.n();
+  if (pageHoldsImage && keep) {
+    unsigned pos = keptKeysStart(n, page, s, keep);
+    if (pos && encodeLeafFrom(n, pad, page, s, keep, pos)) {
+      n.clean = n.n();
+      return;
+    }
   }
-  putLE16(page + 12, pos - (kLeafHead + n.n() * eb));
+  if (!encodeLeafFrom(n, pad, page, s, 0, kPage)) std::memset(page, 0, kPage);  // does not fit: never written past
+  n.clean = n.n();
 }
 
 bool decodeHeader(const uint8_t* p, TagHeader* h, const char** why) {

@@ -82,6 +82,11 @@ struct Node {
   int owner = -1;              // the tree the page belongs to
   uint8_t pad = ' ';           // trailing pad byte of its keys
   bool dirty = false;
+  // Leading entries whose encoded form (entry and key bytes) is unchanged since the node was
+  // last decoded from or encoded into its page: decodeNode and encodeNode set it to n(), and
+  // every change lowers it (an insert or erase at i to at most i; a new node has 0). Mutable:
+  // encoding a node is not a change of it.
+  mutable unsigned clean = 0;
 
   unsigned n() const { return static_cast<unsigned>(recs.size()); }
   const uint8_t* key(unsigned i) const { return keys.data() + static_cast<size_t>(i) * keyLen; }
@@ -99,9 +104,17 @@ inline unsigned leafBytes(const Node& n) {
 }
 inline unsigned interiorCapacity(unsigned keyLen) { return (kPage - kNodeHead) / (keyLen + 8); }
 
-// false (with why) when the page does not hold a valid node for this key length
+// false (with why) when the page does not hold a valid node for this key length; sets stored,
+// maxRec and clean (= n()) on the way
 bool decodeNode(const uint8_t* page, unsigned keyLen, uint8_t pad, Node* out, const char** why);
-void encodeNode(const Node& n, uint8_t pad, uint8_t* page);
+// Writes the whole page (every byte of it). pageHoldsImage: page holds this node's last image
+// (the bytes it was decoded from or last encoded into), so a leaf keeps its first n.clean
+// entries and their key bytes in place and encodes only the rest, when the image's entry
+// layout is the one this encode chooses and its kept entries are in bounds and carry the same
+// record numbers; otherwise (or when false) a full encode. Either way the bytes are the ones a
+// full encode gives. A leaf must fit (leafBytes(n) <= kPage); one that does not gives a zeroed
+// page. Sets n.clean = n.n().
+void encodeNode(const Node& n, uint8_t pad, uint8_t* page, bool pageHoldsImage = false);
 
 bool decodeHeader(const uint8_t* p, TagHeader* h, const char** why);
 void encodeHeader(const TagHeader& h, uint8_t* p);

@@ -20,10 +20,16 @@ unsigned firstWhere(unsigned n, P pred) {
   return lo;
 }
 
+// the node's entries from i on no longer match its page image
+void changedFrom(Node* n, unsigned i) {
+  if (n->clean > i) n->clean = i;
+}
+
 void insertEntry(Node* n, unsigned at, const uint8_t* key, uint32_t rec, uint32_t kid) {
   n->keys.insert(n->keys.begin() + static_cast<size_t>(at) * n->keyLen, key, key + n->keyLen);
   n->recs.insert(n->recs.begin() + at, rec);
   if (!n->leaf) n->kids.insert(n->kids.begin() + at, kid);
+  changedFrom(n, at);
 }
 
 void eraseEntry(Node* n, unsigned at) {
@@ -31,6 +37,7 @@ void eraseEntry(Node* n, unsigned at) {
   n->keys.erase(k, k + n->keyLen);
   n->recs.erase(n->recs.begin() + at);
   if (!n->leaf) n->kids.erase(n->kids.begin() + at);
+  changedFrom(n, at);
 }
 
 // moves entries [from, n) of a to the empty node b
@@ -44,6 +51,8 @@ void moveTail(Node* a, unsigned from, Node* b) {
     b->kids.assign(a->kids.begin() + from, a->kids.end());
     a->kids.resize(from);
   }
+  changedFrom(a, from);
+  b->clean = 0;
 }
 
 bool fits(const Node* n) {
@@ -131,6 +140,7 @@ void Tree::fixMax(std::vector<Step>& path, Node* n) {
       return;
     std::memcpy(p->key(ci), n->key(last), sh_.keyLen);
     p->recs[ci] = n->recs[last];
+    changedFrom(p, ci);
     st_->touch(p);
     if (ci + 1 != p->n()) return;
     n = p;
@@ -202,6 +212,7 @@ int Tree::splitInto(std::vector<Step>& path, Node* l, Node* r) {
   path.pop_back();
   std::memcpy(p->key(ci), l->key(l->n() - 1), kl);
   p->recs[ci] = l->recs[l->n() - 1];
+  changedFrom(p, ci);
   insertEntry(p, ci + 1, r->key(r->n() - 1), r->recs[r->n() - 1], r->off);
   const bool atEnd = ci + 2 == p->n();
   if (fits(p)) {
@@ -283,6 +294,7 @@ int Tree::unlink(std::vector<Step>& path, Node* n) {
     if (!p->root) return unlink(path, p);
     p->leaf = true;  // every entry gone: the root becomes an empty leaf
     p->kids.clear();
+    p->clean = 0;
     leafRecount(p, sh_.pad);
     st_->touch(p);
     return 0;
@@ -545,6 +557,7 @@ void buildTree(const uint8_t* keys, const uint32_t* recs, size_t n, unsigned key
     node.off = nextOff;
     node.left = g ? nextOff - kPage : kNone;
     node.right = g + 1 < leaves.size() ? nextOff + kPage : kNone;
+    node.clean = 0;  // a new page each time
     node.keys.resize(leaves[g].count * keyLen);
     node.recs.resize(leaves[g].count);
     for (size_t e = 0; e < leaves[g].count; ++e) {

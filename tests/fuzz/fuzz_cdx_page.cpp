@@ -1,6 +1,6 @@
 // The compact-index page reader on arbitrary bytes: a page and a tag header decode or are
-// refused, a decoded page encodes and decodes to the same keys, and a whole file of pages is
-// walked and searched as a tree without reading outside it or looping.
+// refused, a decoded page encodes (also over its own bytes) and decodes to the same keys, and a
+// whole file of pages is walked and searched as a tree without reading outside it or looping.
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -50,7 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (decodeNode(data + 2, keyLen, pad, &n, &why)) {
       uint8_t page[kPage];
       if (!n.leaf || leafBytes(n) <= kPage) {
+        // written over the bytes it came from, keeping what the decoder found unchanged, it
+        // gives the full encode's bytes
+        uint8_t image[kPage];
+        std::memcpy(image, data + 2, kPage);
+        encodeNode(n, pad, image, true);
         encodeNode(n, pad, page);
+        if (std::memcmp(image, page, kPage) != 0) __builtin_trap();
         Node back;
         if (!decodeNode(page, keyLen, pad, &back, &why) || back.keys != n.keys || back.recs != n.recs) __builtin_trap();
       }

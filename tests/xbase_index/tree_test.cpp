@@ -1,5 +1,6 @@
 // The page codec and the B-tree checked against a sorted (key, record number) vector: random
-// inserts and removes, walks both ways, prefix bounds, bulk build, and damaged pages.
+// inserts and removes, walks both ways, prefix bounds, bulk build, and damaged pages; pages
+// written over their last image against a full encode.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,12 +74,26 @@ struct MemStore : Store {
     return -310;
   }
   unsigned pageCount() override { return static_cast<unsigned>(file.size() / kPage); }
+  // The stored bytes are the node's last image, so the page is encoded over them keeping its
+  // unchanged entries; that must give a full encode's bytes, and every page written decodes
+  // to the node again.
   void flushOne(Node* n) {
-    encodeNode(*n, pad, file.data() + n->off);
+    uint8_t* page = file.data() + n->off;
+    encodeNode(*n, pad, page, true);
+    EXPECT_EQ(n->clean, n->n());
+    uint8_t full[kPage];
+    encodeNode(*n, pad, full);
+    if (std::memcmp(full, page, kPage) != 0) ADD_FAILURE() << "incremental encode differs at page " << n->off;
     n->dirty = false;
-    Node back;  // every page written decodes again
+    Node back;
     const char* why = nullptr;
-    if (!decodeNode(file.data() + n->off, n->keyLen, pad, &back, &why)) ADD_FAILURE() << why;
+    if (!decodeNode(page, n->keyLen, pad, &back, &why)) {
+      ADD_FAILURE() << why;
+      return;
+    }
+    if (back.keys != n->keys || back.recs != n->recs) ADD_FAILURE() << "page " << n->off << " decodes to other entries";
+    if (n->leaf && (back.stored != n->stored || back.maxRec != n->maxRec))
+      ADD_FAILURE() << "page " << n->off << " sizes: stored " << back.stored << " vs " << n->stored << ", max record " << back.maxRec << " vs " << n->maxRec;
   }
   void flushAll() {
     for (auto& [off, n] : cache)
@@ -307,4 +322,252 @@ TEST(CdxTree, DamagedPagesAreReported) {
   });
   check("count beyond the page", [&] { putLE16(f.st.file.data() + child0 + 2, 400); });
   check("attribute unknown", [&] { putLE16(f.st.file.data() + child0, 9); });
+}
+
+namespace {
+
+// keys that share prefixes and end in pad bytes, in a few shapes per key length
+std::string paddedKey(std::mt19937& rng, unsigned kl, uint8_t pad) {
+  static const char* const heads[] = {"ACME TRADING", "ACME TRAVEL", "ZETA", ""};
+  std::string body = heads[rng() % 4];
+  for (unsigned n = rng() % 6; n > 0; --n) body += static_cast<char>('0' + rng() % 4);
+  if (rng() % 5 == 0) body += static_cast<char>(pad);  // a pad byte inside the key
+  if (rng() % 5 == 0) body += 'X';
+  std::string k(kl, static_cast<char>(pad));
+  k.replace(0, std::min<size_t>(kl, body.size()), body.substr(0, kl));
+  return k;
+}
+
+// record numbers mostly small, now and then a large one, so that the greatest one of a page
+// crosses bit boundaries up and down as entries come and go
+enum class Recs { small, large, one };
+uint32_t randomRec(std::mt19937& rng, Recs kind) {
+  if (kind == Recs::one) return 77;  // entries told apart by their keys alone
+  if (kind == Recs::small || rng() % 4) return 1 + rng() % 300;
+  unsigned bits = 8 + rng() % 25;
+  return bits >= 32 ? 0xFFFFFFFFu - rng() % 1000 : (1u << bits) - 1 + rng() % 2;
+}
+
+// Encodes n over image (its last image, of which n.clean entries are unchanged) and in full:
+// the same bytes, and they decode to n.
+void expectIncrementalEqualsFull(const Node& n, uint8_t pad, uint8_t* image) {
+  const unsigned clean = n.clean;
+  encodeNode(n, pad, image, true);
+  uint8_t full[kPage];
+  encodeNode(n, pad, full);
+  ASSERT_EQ(std::memcmp(full, image, kPage), 0) << "clean " << clean << " of " << n.n();
+  Node back;
+  const char* why = nullptr;
+  ASSERT_TRUE(decodeNode(image, n.keyLen, pad, &back, &why)) << why;
+  ASSERT_EQ(back.keys, n.keys);
+  ASSERT_EQ(back.recs, n.recs);
+  ASSERT_EQ(back.clean, n.n());
+}
+
+}  // namespace
+
+// Random inserts and removes through the tree, every changed page written over its last image
+// after each step (MemStore::flushOne compares that with a full encode and decodes it again):
+// key lengths from 1 to 240, both pads, record numbers whose size changes the entry size.
+TEST(CdxPage, IncrementalEncodeThroughTheTree) {
+  struct Case {
+    unsigned kl;
+    uint8_t pad;
+    Recs recs;
+  } cases[] = {{1, ' ', Recs::small}, {3, 0, Recs::large},  {12, ' ', Recs::large},
+               {26, ' ', Recs::large}, {26, 0, Recs::small}, {26, ' ', Recs::one},
+               {100, ' ', Recs::large}, {240, 0, Recs::large}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("key length " + std::to_string(c.kl) + (c.pad ? " blank" : " zero") + " pad");
+    Fixture f(c.kl, false, c.pad);
+    std::mt19937 rng(c.kl * 31 + c.pad + static_cast<unsigned>(c.recs));
+    std::vector<Entry> model;
+    Cmp cmp{false};
+    for (int step = 0; step < 1500; ++step) {
+      if (model.empty() || rng() % 3) {
+        Entry e{paddedKey(rng, c.kl, c.pad), randomRec(rng, c.recs)};
+        auto it = std::lower_bound(model.begin(), model.end(), e, cmp);
+        if (it != model.end() && !cmp(e, *it)) continue;  // only new entries: the pages are the point here
+        ASSERT_EQ(f.tree.insert(reinterpret_cast<const uint8_t*>(e.key.data()), e.rec), 0) << f.st.lastWhy;
+        model.insert(it, e);
+      } else {
+        size_t at = rng() % model.size();
+        ASSERT_EQ(f.tree.remove(reinterpret_cast<const uint8_t*>(model[at].key.data()), model[at].rec), 0) << f.st.lastWhy;
+        model.erase(model.begin() + at);
+      }
+      f.st.flushAll();
+      ASSERT_FALSE(::testing::Test::HasFailure()) << "step " << step;
+    }
+    f.st.cache.clear();  // from the written pages alone
+    expectSame(walkTree(f.tree, c.kl), model);
+    EXPECT_EQ(f.st.errors, 0) << f.st.lastWhy;
+  }
+}
+
+// Direct changes of one leaf, each lowering clean as the tree's helpers do: inserts and erases
+// anywhere, record numbers that cross a bit boundary (the entry size changes) and back, and a
+// split whose new right page starts from nothing.
+TEST(CdxPage, IncrementalEncodeAfterDirectChanges) {
+  for (unsigned kl : {1u, 8u, 26u, 240u}) {
+    for (uint8_t pad : {uint8_t(' '), uint8_t(0)}) {
+      SCOPED_TRACE("key length " + std::to_string(kl) + " pad " + std::to_string(pad));
+      std::mt19937 rng(kl * 2 + pad);
+      Node n;
+      n.keyLen = kl;
+      std::vector<Entry> model;
+      uint8_t image[kPage];
+      encodeNode(n, pad, image);
+      auto rebuild = [&] {
+        n.keys.clear();
+        n.recs.clear();
+        for (auto& e : model) {
+          n.keys.insert(n.keys.end(), e.key.begin(), e.key.end());
+          n.recs.push_back(e.rec);
+        }
+        leafRecount(&n, pad);
+      };
+      for (int step = 0; step < 600; ++step) {
+        std::vector<Entry> before = model;
+        unsigned lowest;  // first entry the change touches
+        const unsigned op = rng() % 10;
+        if (op < 5 || model.empty()) {
+          Entry e{paddedKey(rng, kl, pad), op == 0 ? (1u << (9 + rng() % 23)) : randomRec(rng, Recs::small)};
+          auto it = std::lower_bound(model.begin(), model.end(), e, Cmp{false});
+          if (it != model.end() && !Cmp{false}(e, *it)) continue;
+          lowest = static_cast<unsigned>(it - model.begin());
+          model.insert(it, e);
+        } else if (op < 9) {
+          lowest = static_cast<unsigned>(rng() % model.size());
+          model.erase(model.begin() + lowest);
+        } else {
+          // split: the left part keeps its head; the right one is a new page
+          unsigned from = static_cast<unsigned>(rng() % model.size());
+          model.resize(from);
+          lowest = from;
+          Node right;
+          right.keyLen = kl;
+          right.keys.assign(n.keys.begin() + static_cast<size_t>(from) * kl, n.keys.end());
+          right.recs.assign(n.recs.begin() + from, n.recs.end());
+          leafRecount(&right, pad);
+          uint8_t other[kPage];
+          std::memset(other, 0x5A, kPage);
+          expectIncrementalEqualsFull(right, pad, other);
+        }
+        const unsigned clean = std::min(n.clean, lowest);
+        rebuild();
+        if (leafBytes(n) > kPage) {  // would not fit one page: undo
+          model = before;
+          rebuild();
+          n.clean = clean;
+          continue;
+        }
+        n.clean = clean;
+        expectIncrementalEqualsFull(n, pad, image);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
+// An image that is not what the node was last encoded into (damaged entry or header bytes, a
+// wrong count or free space, another page altogether) still gives the full encode's bytes.
+TEST(CdxPage, DamagedImageFallsBackToAFullEncode) {
+  Node n;
+  n.keyLen = 26;
+  std::mt19937 rng(7);
+  std::vector<Entry> model;
+  for (int i = 0; i < 40; ++i) model.push_back({paddedKey(rng, 26, ' '), static_cast<uint32_t>(70000 + i)});
+  std::sort(model.begin(), model.end(), Cmp{false});
+  for (auto& e : model) {
+    n.keys.insert(n.keys.end(), e.key.begin(), e.key.end());
+    n.recs.push_back(e.rec);
+  }
+  leafRecount(&n, ' ');
+  uint8_t good[kPage];
+  encodeNode(n, ' ', good);
+  const unsigned entriesEnd = kLeafHead + n.n() * entryBytes(26, n.maxRec);
+  n.recs.back() = 70100;  // the change: the last entry
+  uint8_t full[kPage];
+  encodeNode(n, ' ', full);
+  auto check = [&](const std::string& what, auto&& damage) {
+    uint8_t image[kPage];
+    std::memcpy(image, good, kPage);
+    damage(image);
+    n.clean = n.n() - 1;
+    encodeNode(n, ' ', image, true);
+    EXPECT_EQ(std::memcmp(image, full, kPage), 0) << what;
+  };
+  for (unsigned bit = 0; bit < entriesEnd * 8; ++bit)
+    check("bit " + std::to_string(bit), [&](uint8_t* p) { p[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8)); });
+  check("count 0", [&](uint8_t* p) { putLE16(p + 2, 0); });
+  check("count beyond the page", [&](uint8_t* p) { putLE16(p + 2, 0xFFFF); });
+  check("free space", [&](uint8_t* p) { putLE16(p + 12, getLE16(p + 12) + 1); });
+  check("all zero", [&](uint8_t* p) { std::memset(p, 0, kPage); });
+  check("all ones", [&](uint8_t* p) { std::memset(p, 0xFF, kPage); });
+  check("random bytes", [&](uint8_t* p) {
+    for (unsigned i = 0; i < kPage; ++i) p[i] = static_cast<uint8_t>(rng());
+  });
+  check("another leaf", [&](uint8_t* p) {
+    Node o = n;
+    for (auto& r : o.recs) r += 1;
+    encodeNode(o, ' ', p);
+  });
+  check("an interior page", [&](uint8_t* p) {
+    Node o = n;
+    o.leaf = false;
+    o.kids.assign(o.n(), kPage * 3);
+    o.keys.resize(static_cast<size_t>(interiorCapacity(26)) * 26);
+    o.recs.resize(interiorCapacity(26));
+    o.kids.resize(interiorCapacity(26));
+    encodeNode(o, ' ', p);
+  });
+}
+
+// A page written by other software may compress less than it could (pad bytes stored, fewer
+// leading bytes shared): it decodes to the same keys, and its size is counted as this encoder
+// stores it.
+TEST(CdxPage, LooselyCompressedPageCountsItsEncodedSize) {
+  // key length 6: "AB    " stored "AB  " with 2 trailing; "ABC   " sharing 1, stored "BC";
+  // "ABC  Z" sharing 3, stored "  Z" (this encoder shares 5 and stores "Z")
+  struct Raw {
+    const char* bytes;
+    unsigned dup, trail;
+  } raw[] = {{"AB  ", 0, 2}, {"BC", 1, 3}, {"  Z", 3, 0}};
+  uint8_t page[kPage] = {};
+  putLE16(page, 3);
+  putLE16(page + 2, 3);
+  putLE32(page + 4, kNone);
+  putLE32(page + 8, kNone);
+  // entry bytes 3: 3 bits each for the counts, 18 for the record number
+  putLE32(page + 14, (1u << 18) - 1);
+  page[18] = page[19] = 7;
+  page[20] = 18;
+  page[21] = page[22] = 3;
+  page[23] = 3;
+  unsigned pos = kPage;
+  for (unsigned i = 0; i < 3; ++i) {
+    unsigned len = static_cast<unsigned>(strlen(raw[i].bytes));
+    pos -= len;
+    std::memcpy(page + pos, raw[i].bytes, len);
+    uint32_t v = (i + 1) | (raw[i].dup << 18) | (raw[i].trail << 21);
+    page[kLeafHead + 3 * i] = static_cast<uint8_t>(v);
+    page[kLeafHead + 3 * i + 1] = static_cast<uint8_t>(v >> 8);
+    page[kLeafHead + 3 * i + 2] = static_cast<uint8_t>(v >> 16);
+  }
+  putLE16(page + 12, pos - (kLeafHead + 9));
+  Node n;
+  const char* why = nullptr;
+  ASSERT_TRUE(decodeNode(page, 6, ' ', &n, &why)) << why;
+  EXPECT_EQ(std::string(n.keys.begin(), n.keys.end()), "AB    ABC   ABC  Z");
+  Node counted = n;
+  leafRecount(&counted, ' ');
+  EXPECT_EQ(n.stored, counted.stored);
+  EXPECT_EQ(n.stored, 2u + 1u + 1u);
+  // written over that image the page becomes this encoder's own form: nothing of the image is
+  // kept from the first loosely stored entry on
+  EXPECT_EQ(n.clean, 0u);
+  encodeNode(n, ' ', page, true);
+  uint8_t full[kPage];
+  encodeNode(n, ' ', full);
+  EXPECT_EQ(std::memcmp(page, full, kPage), 0);
 }
