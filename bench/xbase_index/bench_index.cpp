@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,8 +19,15 @@
 
 namespace {
 
+// XBASE_BENCH_DIR names a folder to work in and keep (tables made by one run serve the next)
+const char* keptFolder() { return std::getenv("XBASE_BENCH_DIR"); }
+
 std::string folder() {
   static std::string dir = [] {
+    if (keptFolder()) {
+      std::filesystem::create_directories(keptFolder());
+      return std::string(keptFolder());
+    }
     char tmpl[] = "/tmp/xbase_index_bench_XXXXXX";
     char* p = mkdtemp(tmpl);
     return std::string(p ? p : "/tmp");
@@ -212,6 +220,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::error_code ec;
-  std::filesystem::remove_all(folder(), ec);
+  if (!keptFolder()) std::filesystem::remove_all(folder(), ec);
   return 0;
 }

@@ -1,6 +1,7 @@
 // B-tree operations over decoded pages (invariants T1..T4 in cdx_tree.h).
 #include "platform/xbase/cdx_tree.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace xb_cdx {
@@ -59,16 +60,58 @@ bool fits(const Node* n) {
   return n->leaf ? leafBytes(*n) <= kPage : n->n() <= interiorCapacity(n->keyLen);
 }
 
+// Starts fetching a page's arrays from memory at once, so that the searches that follow do not
+// wait for each cache line in turn (a page of a large index is seldom in the processor's caches).
+void warm(const Node* n) {
+  const char* k = reinterpret_cast<const char*>(n->keys.data());
+  const size_t kb = std::min<size_t>(n->keys.size(), 4096);
+  for (size_t o = 0; o < kb; o += 64) __builtin_prefetch(k + o);
+  const char* r = reinterpret_cast<const char*>(n->recs.data());
+  for (size_t o = 0; o < n->recs.size() * 4; o += 64) __builtin_prefetch(r + o);
+  if (!n->leaf) {
+    const char* c = reinterpret_cast<const char*>(n->kids.data());
+    for (size_t o = 0; o < n->kids.size() * 4; o += 64) __builtin_prefetch(c + o);
+    const char* cn = reinterpret_cast<const char*>(n->kidNodes.data());
+    for (size_t o = 0; o < n->kidNodes.size() * 8; o += 64) __builtin_prefetch(cn + o);
+  }
+}
+
 }  // namespace
+
+Node* Tree::rootPage() {
+  const unsigned long long gen = st_->generation();
+  Node* n = rootNode_;
+  if (!(gen && gen == rootGen_ && n && n->off == *root_ && n->owner == sh_.owner)) {
+    n = st_->load(*root_, sh_);
+    rootNode_ = n;
+    rootGen_ = gen;
+  }
+  if (n) warm(n);
+  return n;
+}
+
+Node* Tree::page(uint32_t off) {
+  const unsigned long long gen = st_->generation();
+  Node* n = leafNode_;
+  if (gen && gen == leafGen_ && n && n->off == off && n->owner == sh_.owner) return n;
+  n = st_->load(off, sh_);
+  leafNode_ = n;
+  leafGen_ = gen;
+  return n;
+}
 
 // The child page, through the parent's pointer when it still names the same live page (pages
 // live as long as the page cache; a dropped page changes owner).
 Node* Tree::child(Node* n, unsigned i) {
   if (n->kidNodes.size() != n->kids.size()) n->kidNodes.assign(n->kids.size(), nullptr);
   Node* c = n->kidNodes[i];
-  if (c && c->off == n->kids[i] && c->owner == sh_.owner) return c;
+  if (c && c->off == n->kids[i] && c->owner == sh_.owner) {
+    warm(c);
+    return c;
+  }
   c = st_->load(n->kids[i], sh_);
   n->kidNodes[i] = c;
+  if (c) warm(c);
   return c;
 }
 
@@ -89,18 +132,86 @@ void Tree::setRoot(Node* n) {
   }
 }
 
+bool Tree::useDirectory() {
+  const unsigned long long gen = st_->generation();
+  if (!gen) return false;
+  if (dir_.valid && dir_.gen == gen && dir_.version == version_ && dir_.root == *root_) return true;
+  dir_.valid = false;
+  if (++lookups_ < std::max<size_t>(64, dirCost_)) return false;
+  lookups_ = 0;
+  buildDirectory();
+  return dir_.valid;
+}
+
+void Tree::buildDirectory() {
+  Directory& d = dir_;
+  d = Directory();
+  std::vector<Node*> level, below;
+  Node* r = rootPage();
+  if (!r || r->leaf || !r->root) return;
+  level.push_back(r);
+  size_t read = 1;
+  const size_t limit = st_->pageCount() + 1;
+  // down to the interior level whose children are leaves (every leaf sits at one depth)
+  for (unsigned depth = 0;; ++depth) {
+    if (depth > kMaxDepth || read > limit) return;
+    Node* c = level[0]->n() ? child(level[0], 0) : nullptr;
+    if (!c) return;
+    if (c->leaf) break;
+    below.clear();
+    for (Node* n : level) {
+      if (n->leaf || n->n() == 0) return;
+      for (unsigned i = 0; i < n->n(); ++i) {
+        Node* k = child(n, i);
+        if (!k || k->leaf || k->root) return;  // damage or uneven depth: lookups walk instead
+        below.push_back(k);
+      }
+    }
+    read += below.size();
+    level.swap(below);
+  }
+  for (Node* n : level) {
+    if (n->leaf || n->n() == 0) return;
+    d.keys.insert(d.keys.end(), n->keys.begin(), n->keys.end());
+    d.recs.insert(d.recs.end(), n->recs.begin(), n->recs.end());
+    d.leaves.insert(d.leaves.end(), n->kids.begin(), n->kids.end());
+  }
+  d.nodes.assign(d.leaves.size(), nullptr);
+  d.gen = st_->generation();
+  d.version = version_;
+  d.root = *root_;
+  d.valid = d.gen != 0;
+  dirCost_ = read;
+}
+
 int Tree::descend(const uint8_t* key, unsigned len, uint32_t rec, bool withRec, bool upper,
                   std::vector<Step>* path, Node** leafOut) {
   const unsigned kl = sh_.keyLen;
   const bool useRec = withRec && len == kl;
-  auto after = [&](const Node* n, unsigned i) {
-    int c = std::memcmp(n->key(i), key, len);
+  auto afterAt = [&](const uint8_t* k, uint32_t r) {
+    int c = std::memcmp(k, key, len);
     if (upper) return c > 0;
     if (c || !useRec) return c >= 0;
-    uint32_t r = n->recs[i];
     return r == rec || (sh_.desc ? r < rec : r > rec);
   };
-  Node* n = st_->load(*root_, sh_);
+  auto after = [&](const Node* n, unsigned i) { return afterAt(n->key(i), n->recs[i]); };
+  if (!path && useDirectory()) {
+    Directory& d = dir_;
+    const unsigned i = firstWhere(static_cast<unsigned>(d.leaves.size()),
+                                  [&](unsigned j) { return afterAt(d.keys.data() + static_cast<size_t>(j) * kl, d.recs[j]); });
+    if (i == d.leaves.size()) return 1;  // beyond every entry
+    Node* leaf = d.nodes[i];
+    if (!leaf || leaf->off != d.leaves[i] || leaf->owner != sh_.owner) {
+      leaf = st_->load(d.leaves[i], sh_);
+      if (!leaf) return -1;
+      if (!leaf->leaf || leaf->root) return st_->damaged("leaf level holds an interior page");
+      d.nodes[i] = leaf;
+    }
+    warm(leaf);
+    *leafOut = leaf;
+    return 0;
+  }
+  Node* n = rootPage();
   if (!n) return -1;
   if (!n->root) return st_->damaged("root page without its root mark");
   for (unsigned depth = 0; !n->leaf; ++depth) {
@@ -148,6 +259,8 @@ void Tree::fixMax(std::vector<Step>& path, Node* n) {
 }
 
 int Tree::insert(const uint8_t* key, uint32_t rec) {
+  ++version_;
+  lookups_ = 0;
   std::vector<Step>& path = path_;
   path.clear();
   Node* leaf = nullptr;
@@ -227,12 +340,14 @@ int Tree::splitInto(std::vector<Step>& path, Node* l, Node* r) {
 }
 
 int Tree::remove(const uint8_t* key, uint32_t rec) {
+  ++version_;
+  lookups_ = 0;
   std::vector<Step>& path = path_;
   path.clear();
   Node* leaf = nullptr;
   // exact descent: no gap rule, nothing beyond the last entry
   const unsigned kl = sh_.keyLen;
-  Node* n = st_->load(*root_, sh_);
+  Node* n = rootPage();
   if (!n) return -1;
   for (unsigned depth = 0; !n->leaf; ++depth) {
     if (depth > kMaxDepth) return st_->damaged("tree deeper than possible (loop)");
@@ -330,6 +445,8 @@ int Tree::lowerBound(const uint8_t* key, unsigned len, uint32_t rec, bool withRe
   });
   if (i < leaf->n()) {
     *p = {leaf->off, i};
+    leafNode_ = leaf;
+    leafGen_ = st_->generation();
     return 0;
   }
   if (leaf->n() == 0) {
@@ -359,7 +476,7 @@ int Tree::upperBound(const uint8_t* key, unsigned len, Pos* p) {
 }
 
 int Tree::first(Pos* p) {
-  Node* n = st_->load(*root_, sh_);
+  Node* n = rootPage();
   for (unsigned depth = 0; n && !n->leaf; ++depth) {
     if (depth > kMaxDepth) return st_->damaged("tree deeper than possible (loop)");
     if (n->n() == 0) return st_->damaged("empty interior page");
@@ -377,7 +494,7 @@ int Tree::first(Pos* p) {
 }
 
 int Tree::last(Pos* p) {
-  Node* n = st_->load(*root_, sh_);
+  Node* n = rootPage();
   for (unsigned depth = 0; n && !n->leaf; ++depth) {
     if (depth > kMaxDepth) return st_->damaged("tree deeper than possible (loop)");
     if (n->n() == 0) return st_->damaged("empty interior page");
@@ -395,7 +512,7 @@ int Tree::last(Pos* p) {
 }
 
 int Tree::next(Pos* p) {
-  Node* n = st_->load(p->leaf, sh_);
+  Node* n = page(p->leaf);
   if (!n) return -1;
   if (p->i + 1 < n->n()) {
     ++p->i;
@@ -405,7 +522,7 @@ int Tree::next(Pos* p) {
   const unsigned limit = st_->pageCount() + 1;
   for (unsigned steps = 0; cur->right != kNone; ++steps) {
     if (steps > limit) return st_->damaged("leaf chain loops");
-    Node* r = st_->load(cur->right, sh_);
+    Node* r = page(cur->right);
     if (!r) return -1;
     if (!r->leaf) return st_->damaged("leaf chain reaches an interior page");
     if (r->left != cur->off) return st_->damaged("leaf links disagree");
@@ -421,7 +538,7 @@ int Tree::next(Pos* p) {
 }
 
 int Tree::prev(Pos* p) {
-  Node* n = st_->load(p->leaf, sh_);
+  Node* n = page(p->leaf);
   if (!n) return -1;
   if (p->i > 0 && p->i <= n->n()) {
     --p->i;
@@ -431,7 +548,7 @@ int Tree::prev(Pos* p) {
   const unsigned limit = st_->pageCount() + 1;
   for (unsigned steps = 0; cur->left != kNone; ++steps) {
     if (steps > limit) return st_->damaged("leaf chain loops");
-    Node* l = st_->load(cur->left, sh_);
+    Node* l = page(cur->left);
     if (!l) return -1;
     if (!l->leaf) return st_->damaged("leaf chain reaches an interior page");
     if (l->right != cur->off) return st_->damaged("leaf links disagree");
@@ -453,7 +570,7 @@ int Tree::fraction(const Pos& p, double* out) {
   const uint8_t* key = leaf->key(p.i);
   uint32_t rec = leaf->recs[p.i];
   std::vector<std::pair<unsigned, unsigned>> shares;
-  Node* n = st_->load(*root_, sh_);
+  Node* n = rootPage();
   for (unsigned depth = 0; n && !n->leaf; ++depth) {
     if (depth > kMaxDepth || n->n() == 0) return st_->damaged("tree deeper than possible (loop)");
     unsigned i = firstWhere(n->n(), [&](unsigned j) { return cmp(n->key(j), n->recs[j], key, rec) >= 0; });
@@ -472,7 +589,7 @@ int Tree::fraction(const Pos& p, double* out) {
 int Tree::atFraction(double f, Pos* p) {
   if (f < 0) f = 0;
   if (f > 1) f = 1;
-  Node* n = st_->load(*root_, sh_);
+  Node* n = rootPage();
   for (unsigned depth = 0; n && !n->leaf; ++depth) {
     if (depth > kMaxDepth || n->n() == 0) return st_->damaged("tree deeper than possible (loop)");
     double x = f * n->n();

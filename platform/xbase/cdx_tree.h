@@ -38,6 +38,9 @@ class Store {
   virtual void drop(Node* n) = 0;   // the page is no longer part of the tree
   virtual int damaged(const char* why) = 0;  // reports, gives the negative result
   virtual unsigned pageCount() = 0;          // pages the file can hold (bounds every walk)
+  // Changes whenever a page object may have been freed; while it stays the same a tree may keep
+  // its root's object between calls. 0 (the default): keep nothing.
+  virtual unsigned long long generation() { return 0; }
 };
 
 struct Pos {
@@ -52,6 +55,9 @@ class Tree {
     sh_ = sh;
     root_ = root;
     rootChanged_ = rootChanged;
+    rootNode_ = leafNode_ = nullptr;
+    dir_.valid = false;
+    ++version_;
   }
   const Shape& shape() const { return sh_; }
 
@@ -68,7 +74,7 @@ class Tree {
   int last(Pos* p);
   int next(Pos* p);  // 0 moved, 1 no further entry (p unchanged), < 0 error
   int prev(Pos* p);
-  Node* leafAt(const Pos& p) { return st_->load(p.leaf, sh_); }
+  Node* leafAt(const Pos& p) { return page(p.leaf); }
 
   // 1-based rank fraction helpers for position: the path fractions of p, and the entry at a
   // fraction (0..1) of the tree
@@ -84,6 +90,8 @@ class Tree {
     unsigned child;
   };
   Node* child(Node* n, unsigned i);
+  Node* rootPage();
+  Node* page(uint32_t off);  // a leaf by offset: the last one reached is kept (as the root is)
   int cmp(const uint8_t* ka, uint32_t ra, const uint8_t* kb, uint32_t rb) const;
   int descend(const uint8_t* key, unsigned len, uint32_t rec, bool withRec, bool upper,
               std::vector<Step>* path, Node** leaf);
@@ -98,6 +106,30 @@ class Tree {
   uint32_t* root_ = nullptr;
   bool* rootChanged_ = nullptr;
   std::vector<Step> path_;  // insert and remove: the descent, kept to spare an allocation per call
+  Node* rootNode_ = nullptr;  // the root's object while the store's generation is rootGen_
+  unsigned long long rootGen_ = 0;
+  Node* leafNode_ = nullptr;
+  unsigned long long leafGen_ = 0;
+
+  // Lookup directory: the entries of the lowest interior level (the greatest entry of every leaf,
+  // in order, with the leaf), made once a tree has served enough lookups without a change, so
+  // that a lookup searches one array instead of walking every interior level. Valid while the
+  // tree is unchanged (version_) and the store keeps its pages (generation).
+  struct Directory {
+    std::vector<uint8_t> keys;
+    std::vector<uint32_t> recs;
+    std::vector<uint32_t> leaves;
+    std::vector<Node*> nodes;  // the leaf objects once reached
+    unsigned long long gen = 0, version = 0;
+    uint32_t root = 0;
+    bool valid = false;
+  };
+  bool useDirectory();
+  void buildDirectory();
+  Directory dir_;
+  unsigned long long version_ = 1;  // raised by every change of the tree
+  unsigned long long lookups_ = 0;  // lookups since the last change
+  size_t dirCost_ = 0;              // interior pages read by the last build
 };
 
 // Bulk build of a tree from entries already in storage order: full leaves, then full interior

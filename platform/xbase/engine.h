@@ -67,9 +67,9 @@ int recordAppended(Data4* d4);
 int recordChanging(Data4* d4);
 // Just before the table writes d4->record as a new record (appending) or as record d4->recNum:
 // r4unique or e4unique when a tag of that code already holds the record's key (then nothing may
-// be written). When such a tag exists and it gives 0, the index locks stay held until the
-// following recordAppended/recordChanging; endCheck releases them when the record was not
-// written after all (harmless otherwise).
+// be written). When such a tag exists and it gives 0, and for every append to a shared table
+// with index files, the index locks stay held until the following recordAppended/recordChanging;
+// endCheck releases them when the record was not written after all (harmless otherwise).
 int checkUnique(Data4* d4, bool appending);
 void endCheck(Data4* d4);
 int refresh(Data4* d4);  // after a lock was taken (stale pages are dropped at each index use)

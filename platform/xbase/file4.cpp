@@ -3,6 +3,7 @@
 #include "platform/xbase/file4.h"
 
 #include <dirent.h>
+#include <malloc.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/mman.h>
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/xbase/table4.h"
@@ -136,6 +138,22 @@ struct PosixOs final : Os {
   void unmap(const char* addr, long long len) override {
     ::munmap(const_cast<char*>(addr), static_cast<size_t>(len));
   }
+  void adviseHeap() override {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    // the heap's range from the process's own map list; the advice stays with the heap as it grows
+    FILE* f = std::fopen("/proc/self/maps", "r");
+    if (!f) return;
+    char line[512];
+    unsigned long lo = 0, hi = 0;
+    while (std::fgets(line, sizeof line, f))
+      if (std::strstr(line, "[heap]") && std::sscanf(line, "%lx-%lx", &lo, &hi) == 2) break;
+    std::fclose(f);
+    if (hi > lo) ::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
+    // grow the heap in whole huge pages, so that new pages can be huge from the start
+    ::mallopt(M_TOP_PAD, 2 << 20);
+  }
 };
 
 PosixOs posixOs;
@@ -145,6 +163,7 @@ Os* active = &posixOs;
 
 const char* Os::mapRead(int, long long) { return nullptr; }
 char* Os::mapWrite(int, long long) { return nullptr; }
+void Os::adviseHeap() {}
 void Os::unmap(const char*, long long) {}
 
 Os& current() { return *active; }

@@ -46,6 +46,10 @@ struct Os {
   // only bytes inside the file may be touched, and the file must not shrink while mapped.
   virtual char* mapWrite(int fd, long long len);
   virtual void unmap(const char* addr, long long len);  // a map this Os gave
+  // Lets the kernel back the process's heap with huge pages where it can (once per process):
+  // the decoded pages of a large index are met at random, and each small page costs a
+  // translation miss of its own. The default does nothing.
+  virtual void adviseHeap();
 };
 
 Os& current();

@@ -76,7 +76,9 @@ Node* Index4::create(const xb_cdx::Shape& s, bool leaf) {
   n->owner = s.owner;
   n->pad = s.pad;
   Node* raw = n.get();
-  cache[raw->off] = std::move(n);
+  auto& slot = cache[raw->off];
+  if (slot) ++pageGen;  // an object left at that place goes
+  slot = std::move(n);
   touch(raw);
   return raw;
 }
@@ -109,6 +111,7 @@ namespace xb_index {
 bool exclusiveUse(const Index4* i4) { return i4->data->exclusive; }
 
 void dropPages(Index4* i4) {
+  ++i4->pageGen;
   i4->cache.clear();
   i4->dirtyPages.clear();
   ++i4->epoch;
@@ -124,6 +127,7 @@ int trimCache(Index4* i4) {
   // Clean leaves go (in no particular order: a working set larger than the cache is met at
   // random anyway) until a quarter of the limit is free, so that the hot pages mostly stay.
   const size_t target = i4->cacheLimit - i4->cacheLimit / 4;
+  ++i4->pageGen;
   for (auto it = i4->cache.begin(); it != i4->cache.end() && i4->cache.size() > target;) {
     Node* n = it->second.get();
     if (!n->dirty && (n->leaf || n->owner == -2)) it = i4->cache.erase(it);
@@ -295,7 +299,8 @@ int writeDirty(Index4* i4) {
   for (Node* n : pages) {
     if (!n->dirty) continue;
     if (uint8_t* at = mapped(i4, n->off, kPage)) {
-      xb_cdx::encodeNode(*n, n->pad, at);
+      // the page there holds what the node was read from or last written as (C5)
+      xb_cdx::encodeNode(*n, n->pad, at, true);
       n->dirty = false;
       continue;
     }
@@ -495,6 +500,7 @@ int readStructure(Index4* i4) {
 
 Index4* openFile(Data4* d4, const std::string& path, bool production) {
   Code4* c4 = d4->codeBase;
+  xb_os::current().adviseHeap();
   auto i4 = new Index4;
   i4->data = d4;
   i4->path = path;
@@ -865,12 +871,15 @@ int checkUnique(Data4* d4, bool appending) {
   bool any = false;
   for (Index4* i4 : d4->indexes)
     for (auto& t : i4->tags) any = any || refuses(t.get());
-  if (!any) return 0;
-  int rc = evaluateKeys(d4, appending ? nullptr : oldImageOf(d4));
+  // A shared append takes the index locks before the new record is counted: no other process
+  // can then change that record (its tags wait for these locks) before its keys are in.
+  const bool hold = any || (appending && !d4->exclusive && !d4->indexes.empty());
+  if (!hold) return 0;
+  int rc = any ? evaluateKeys(d4, appending ? nullptr : oldImageOf(d4)) : 0;
   if (rc < 0) return rc;
   size_t locked = 0;
   rc = lockAll(d4, !appending, &locked);
-  if (rc == 0) rc = refusal(d4, locked, appending ? 0 : static_cast<uint32_t>(d4->recNum));
+  if (rc == 0 && any) rc = refusal(d4, locked, appending ? 0 : static_cast<uint32_t>(d4->recNum));
   if (rc != 0) return unlockAll(d4, locked, rc);
   // no other writer may take the key before the record is written and its tags follow
   for (Index4* i4 : d4->indexes) i4->held = i4->lockHeld == 2;

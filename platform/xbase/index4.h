@@ -112,6 +112,8 @@ struct Index4 : xb_cdx::Store {
   void drop(xb_cdx::Node* n) override;
   int damaged(const char* why) override;
   unsigned pageCount() override { return static_cast<unsigned>(fileEnd / xb_cdx::kPage); }
+  unsigned long long generation() override { return pageGen; }
+  unsigned long long pageGen = 1;  // raised whenever cached pages are freed
 };
 
 namespace xb_index {

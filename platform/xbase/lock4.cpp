@@ -87,17 +87,6 @@ void releaseRecord(Data4* d4, long rec) {
   if (!t->fileLocked) xb_os::current().lock(t->fd, recordByte(rec), 1, xb_os::LockKind::unlock);
 }
 
-bool lockNewRecord(Data4* d4, long rec) {
-  Table4* t = T(d4);
-  if (d4->exclusive || t->fileLocked || holdsRecord(t, rec)) return false;
-  // one attempt: a lock on a record number past the end belongs to nobody who could change it
-  return xb_os::current().lock(t->fd, recordByte(rec), 1, writeKind(d4)) == 0;
-}
-
-void unlockNewRecord(Data4* d4, long rec) {
-  xb_os::current().lock(T(d4)->fd, recordByte(rec), 1, xb_os::LockKind::unlock);
-}
-
 void releaseAppend(Data4* d4) {
   Table4* t = T(d4);
   if (!t->appendLocked) return;

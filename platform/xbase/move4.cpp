@@ -236,13 +236,10 @@ int d4append(Data4* d4) {
     return rc;
   }
   Table4* t = T(d4);
-  // The new record is counted (and so can be locked and changed by others) before its keys are
-  // in the tags: hold its lock until they are, so nobody changes it in between (a table without
-  // index files has nothing to keep in step).
-  const long newRec = static_cast<long>(t->hdr.count) + 1;
-  const bool holdNew = !d4->indexes.empty() && lockNewRecord(d4, newRec);
   if (t->hasMemo) rc = memoWritePending(d4);
-  if (rc == 0) rc = xb_index::checkUnique(d4, true);  // a refused key leaves the table as it was
+  // a refused key leaves the table as it was; the index locks taken here keep others off the
+  // new record until its keys are in the tags
+  if (rc == 0) rc = xb_index::checkUnique(d4, true);
   if (rc == 0) rc = appendRecord(d4, d4->record.data());
   if (rc == 0) {
     d4->recNum = count(d4);
@@ -253,7 +250,6 @@ int d4append(Data4* d4) {
     d4->recordOld = d4->record;
   }
   xb_index::endCheck(d4);
-  if (holdNew) unlockNewRecord(d4, newRec);
   if (took) releaseAppend(d4);
   return rc;
 }

@@ -124,9 +124,6 @@ int lockForWrite(Data4* d4, long rec, bool* took);
 int lockForAppend(Data4* d4, bool* took);
 void releaseRecord(Data4* d4, long rec);
 void releaseAppend(Data4* d4);
-// the lock of a record being appended, held until its keys are in the tags (false: not taken)
-bool lockNewRecord(Data4* d4, long rec);
-void unlockNewRecord(Data4* d4, long rec);
 int afterLock(Data4* d4);
 
 // ---- memo (memo4.cpp)

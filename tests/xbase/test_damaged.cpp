@@ -187,29 +187,14 @@ TEST_F(TableDamaged, LowLevelFilesWorkOnAnyFile) {
 
 namespace {
 
-// Fails every write that reaches for the given file once armed.
-struct FailingWrites : xb_os::Os {
-  xb_os::Os* real;
+// Fails every write once armed.
+struct FailingWrites : ForwardingOs {
   bool armed = false;
-  explicit FailingWrites(xb_os::Os* r) : real(r) {}
-  int open(const std::string& path, xb_os::OpenMode m) override { return real->open(path, m); }
-  int close(int fd) override { return real->close(fd); }
-  long long pread(int fd, void* b, unsigned long long n, long long pos) override { return real->pread(fd, b, n, pos); }
+  explicit FailingWrites(xb_os::Os* r) : ForwardingOs(r) {}
   long long pwrite(int fd, const void* b, unsigned long long n, long long pos) override {
     if (armed) return -ENOSPC;
     return real->pwrite(fd, b, n, pos);
   }
-  long long size(int fd) override { return real->size(fd); }
-  int truncate(int fd, long long n) override { return real->truncate(fd, n); }
-  int sync(int fd) override { return real->sync(fd); }
-  int lock(int fd, long long pos, long long len, xb_os::LockKind k) override { return real->lock(fd, pos, len, k); }
-  int listDir(const std::string& d, std::vector<std::string>* n) override { return real->listDir(d, n); }
-  int remove(const std::string& p) override { return real->remove(p); }
-  int rename(const std::string& a, const std::string& b) override { return real->rename(a, b); }
-  std::string currentDir() override { return real->currentDir(); }
-  void sleepHundredths(int h) override { real->sleepHundredths(h); }
-  void now(int* y, int* mo, int* d, int* h, int* mi, int* s) override { real->now(y, mo, d, h, mi, s); }
-  std::string errorText(int e) override { return real->errorText(e); }
 };
 
 }  // namespace

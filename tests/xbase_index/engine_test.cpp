@@ -724,3 +724,123 @@ TEST_F(IndexTest, UniqueTagRefusesWithoutChangingTheTable) {
     ASSERT_EQ(d4close(d4), 0);
   }
 }
+
+// Many soft seeks on every tag agree with the sorted reference: the result code and the record
+// landed on, for prefixes of stored keys, keys between them and keys beyond them, in rounds
+// separated by changes (of this process, and in shared use of another process), so that the
+// lookups run through freshly built and through outdated lookup structures alike.
+TEST_F(IndexTest, ManySeeksAgreeWithTheReference) {
+  for (int mode : {OPEN4DENY_NONE, OPEN4DENY_RW}) {
+    code4accessMode(&cb, mode);
+    std::string name = mode ? "SEEKX.DBF" : "SEEKS.DBF";
+    Data4* d4 = create(name.c_str());
+    ASSERT_NE(d4, nullptr);
+    std::mt19937 rng(91 + mode);
+    for (int step = 0; step < 2000; ++step) {
+      randomStep(d4, rng, false);
+      if (HasFatalFailure()) return;
+    }
+    for (int round = 0; round < 3; ++round) {
+      std::vector<Row> rows = readRows(d4);
+      for (const TAG4INFO* ti = kTags; ti->name; ++ti) {
+        Tag4* t = d4tag(d4, ti->name);
+        ASSERT_NE(t, nullptr);
+        d4tagSelect(d4, t);
+        const auto want = expected(rows, *ti);
+        const bool numeric = std::string(ti->name) == "T_QTY" || std::string(ti->name) == "T_DAY";
+        const bool desc = ti->descending != 0;
+        for (int s = 0; s < 300; ++s) {
+          std::string key;
+          double value = 0;
+          if (numeric) {
+            value = (static_cast<int>(rng() % 2201) - 1100) / 4.0;
+            if (std::string(ti->name) == "T_DAY") value = 2451000 + static_cast<double>(rng() % 10000);
+            key = enc(value);
+          } else if (!want.empty() && rng() % 3) {  // a prefix of a stored key
+            const std::string& k = want[rng() % want.size()].first;
+            key = k.substr(0, 1 + rng() % k.size());
+          } else {  // anything, also beyond every key
+            static const char* const any[] = {"A", "A15", "B0", "B2", "Bz", "D", "\xFF", "\xA4\x41", " ", "ann"};
+            key = any[rng() % 10];
+          }
+          const size_t len = std::min(key.size(), static_cast<size_t>(t4keyLen(t)));
+          size_t at = 0;
+          for (; at < want.size(); ++at) {
+            int c = std::memcmp(want[at].first.data(), key.data(), len);
+            if (desc ? c <= 0 : c >= 0) break;
+          }
+          int rc = numeric ? d4seekDouble(d4, value) : d4seekN(d4, key.data(), static_cast<int>(key.size()));
+          if (at == want.size()) {
+            ASSERT_EQ(rc, r4eof) << ti->name << " round " << round << " seek " << s;
+            ASSERT_TRUE(d4eof(d4));
+            continue;
+          }
+          const bool match = std::memcmp(want[at].first.data(), key.data(), len) == 0;
+          ASSERT_EQ(rc, match ? r4success : r4after) << ti->name << " round " << round << " seek " << s;
+          ASSERT_EQ(d4recNo(d4), want[at].second) << ti->name << " round " << round << " seek " << s;
+        }
+      }
+      d4tagSelect(d4, nullptr);
+      if (round == 1 && mode == OPEN4DENY_NONE) {  // another process changes the table
+        pid_t pid = fork();
+        if (pid == 0) {
+          Code4 c4;
+          c4.logFile = p("child.log");
+          Data4* other = d4open(&c4, p(name).c_str());
+          if (!other) _exit(2);
+          std::mt19937 crng(5);
+          for (int step = 0; step < 100; ++step) {
+            randomStep(other, crng, true);
+            if (::testing::Test::HasFailure()) _exit(3);
+          }
+          d4close(other);
+          _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      } else {
+        for (int step = 0; step < 40; ++step) {
+          randomStep(d4, rng, false);
+          if (HasFatalFailure()) return;
+        }
+      }
+    }
+    ASSERT_EQ(d4close(d4), 0);
+  }
+  EXPECT_EQ(log(), "");
+  EXPECT_EQ(readFile(p("child.log")), "");
+}
+
+// Where the file system gives no file maps, every page goes through reads and writes: the tags
+// stay right through random changes, shared and exclusive, and a later open that maps the file
+// reads what was written.
+TEST_F(IndexTest, WithoutFileMapsPagesGoThroughReadsAndWrites) {
+  for (int mode : {OPEN4DENY_NONE, OPEN4DENY_RW}) {
+    code4accessMode(&cb, mode);
+    std::string name = mode ? "NOMAPX.DBF" : "NOMAPS.DBF";
+    std::mt19937 rng(23 + mode);
+    {
+      ForwardingOs noMaps(&xb_os::current());
+      struct Restore {
+        xb_os::Os* old;
+        ~Restore() { xb_os::install(old); }
+      } restore{xb_os::install(&noMaps)};
+      Data4* d4 = create(name.c_str());
+      ASSERT_NE(d4, nullptr);
+      for (int step = 0; step < 1500; ++step) {
+        randomStep(d4, rng, false);
+        if (HasFatalFailure()) return;
+      }
+      checkAllTags(d4, "without maps");
+      ASSERT_EQ(d4close(d4), 0);
+    }
+    Data4* d4 = d4open(&cb, p(name).c_str());
+    ASSERT_NE(d4, nullptr) << log();
+    checkAllTags(d4, "mapped again");
+    for (int step = 0; step < 300; ++step) randomStep(d4, rng, false);
+    checkAllTags(d4, "changed through the map");
+    ASSERT_EQ(d4close(d4), 0);
+  }
+  EXPECT_EQ(log(), "");
+}
