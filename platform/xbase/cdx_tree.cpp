@@ -29,7 +29,11 @@ void changedFrom(Node* n, unsigned i) {
 void insertEntry(Node* n, unsigned at, const uint8_t* key, uint32_t rec, uint32_t kid) {
   n->keys.insert(n->keys.begin() + static_cast<size_t>(at) * n->keyLen, key, key + n->keyLen);
   n->recs.insert(n->recs.begin() + at, rec);
-  if (!n->leaf) n->kids.insert(n->kids.begin() + at, kid);
+  if (!n->leaf) {
+    // the children already found stay found (child() checks each against kids anyway)
+    if (n->kidNodes.size() == n->kids.size()) n->kidNodes.insert(n->kidNodes.begin() + at, nullptr);
+    n->kids.insert(n->kids.begin() + at, kid);
+  }
   changedFrom(n, at);
 }
 
@@ -37,7 +41,10 @@ void eraseEntry(Node* n, unsigned at) {
   auto k = n->keys.begin() + static_cast<size_t>(at) * n->keyLen;
   n->keys.erase(k, k + n->keyLen);
   n->recs.erase(n->recs.begin() + at);
-  if (!n->leaf) n->kids.erase(n->kids.begin() + at);
+  if (!n->leaf) {
+    if (n->kidNodes.size() == n->kids.size()) n->kidNodes.erase(n->kidNodes.begin() + at);
+    n->kids.erase(n->kids.begin() + at);
+  }
   changedFrom(n, at);
 }
 
@@ -49,6 +56,10 @@ void moveTail(Node* a, unsigned from, Node* b) {
   a->keys.resize(from * kl);
   a->recs.resize(from);
   if (!a->leaf) {
+    if (a->kidNodes.size() == a->kids.size()) {
+      b->kidNodes.assign(a->kidNodes.begin() + from, a->kidNodes.end());
+      a->kidNodes.resize(from);
+    }
     b->kids.assign(a->kids.begin() + from, a->kids.end());
     a->kids.resize(from);
   }
@@ -58,6 +69,13 @@ void moveTail(Node* a, unsigned from, Node* b) {
 
 bool fits(const Node* n) {
   return n->leaf ? leafBytes(*n) <= kPage : n->n() <= interiorCapacity(n->keyLen);
+}
+
+// the first (up to) 8 bytes of k as a big-endian number, zero-filled
+uint64_t head8(const uint8_t* k, unsigned len) {
+  uint64_t v = 0;
+  for (unsigned i = 0; i < 8; ++i) v = (v << 8) | (i < len ? k[i] : 0);
+  return v;
 }
 
 // Starts fetching a page's arrays from memory at once, so that the searches that follow do not
@@ -71,8 +89,12 @@ void warm(const Node* n) {
   if (!n->leaf) {
     const char* c = reinterpret_cast<const char*>(n->kids.data());
     for (size_t o = 0; o < n->kids.size() * 4; o += 64) __builtin_prefetch(c + o);
-    const char* cn = reinterpret_cast<const char*>(n->kidNodes.data());
-    for (size_t o = 0; o < n->kidNodes.size() * 8; o += 64) __builtin_prefetch(cn + o);
+    // the children's own objects too: while this page is searched, the one chosen arrives
+    for (const Node* c : n->kidNodes)
+      if (c) {
+        __builtin_prefetch(c);
+        __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);
+      }
   }
 }
 
@@ -176,6 +198,9 @@ void Tree::buildDirectory() {
     d.recs.insert(d.recs.end(), n->recs.begin(), n->recs.end());
     d.leaves.insert(d.leaves.end(), n->kids.begin(), n->kids.end());
   }
+  const unsigned kl = sh_.keyLen;
+  d.heads.resize(d.leaves.size());
+  for (size_t j = 0; j < d.heads.size(); ++j) d.heads[j] = head8(d.keys.data() + j * kl, kl);
   d.nodes.assign(d.leaves.size(), nullptr);
   d.gen = st_->generation();
   d.version = version_;
@@ -197,8 +222,15 @@ int Tree::descend(const uint8_t* key, unsigned len, uint32_t rec, bool withRec, 
   auto after = [&](const Node* n, unsigned i) { return afterAt(n->key(i), n->recs[i]); };
   if (!path && useDirectory()) {
     Directory& d = dir_;
-    const unsigned i = firstWhere(static_cast<unsigned>(d.leaves.size()),
-                                  [&](unsigned j) { return afterAt(d.keys.data() + static_cast<size_t>(j) * kl, d.recs[j]); });
+    // most steps are decided by the first bytes alone, compared as one number
+    const unsigned m = std::min(len, 8u);
+    const uint64_t mask = m ? ~0ull << (64 - 8 * m) : 0;
+    const uint64_t q = head8(key, m) & mask;
+    const unsigned i = firstWhere(static_cast<unsigned>(d.leaves.size()), [&](unsigned j) {
+      const uint64_t h = d.heads[j] & mask;
+      if (h != q) return h > q;
+      return afterAt(d.keys.data() + static_cast<size_t>(j) * kl, d.recs[j]);
+    });
     if (i == d.leaves.size()) return 1;  // beyond every entry
     Node* leaf = d.nodes[i];
     if (!leaf || leaf->off != d.leaves[i] || leaf->owner != sh_.owner) {

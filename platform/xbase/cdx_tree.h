@@ -117,6 +117,7 @@ class Tree {
   // tree is unchanged (version_) and the store keeps its pages (generation).
   struct Directory {
     std::vector<uint8_t> keys;
+    std::vector<uint64_t> heads;  // each key's first 8 bytes as one big-endian number
     std::vector<uint32_t> recs;
     std::vector<uint32_t> leaves;
     std::vector<Node*> nodes;  // the leaf objects once reached

@@ -77,7 +77,10 @@ Node* Index4::create(const xb_cdx::Shape& s, bool leaf) {
   n->pad = s.pad;
   Node* raw = n.get();
   auto& slot = cache[raw->off];
-  if (slot) ++pageGen;  // an object left at that place goes
+  if (slot) {  // an object left at that place goes: nothing may point at it any more
+    ++pageGen;
+    for (auto& [o, c] : cache) c->kidNodes.clear();
+  }
   slot = std::move(n);
   touch(raw);
   return raw;

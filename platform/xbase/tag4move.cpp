@@ -118,6 +118,7 @@ int seekBytes(Data4* d4, Tag4* t, const uint8_t* key, unsigned len) {
     if (!n) rc = -1;
     else {
       rec = n->recs[p.i];
+      xb4::prefetchRecord(d4, rec);  // on its way while the rest of the seek runs
       match = std::memcmp(n->key(p.i), key, len) == 0;
     }
   }
