@@ -230,15 +230,12 @@ bool decodeNode(const uint8_t* page, unsigned keyLen, uint8_t pad, Node* out, co
       return fail("leaf bit counts out of range");
     if (kLeafHead + count * eb > kPage) return fail("leaf key count beyond the page");
   }
-  // room for whole 16-byte stores of the last key; cut back at the end (no reallocation)
+  // room for the last key's whole-block stores; cut back at the end (no reallocation)
   out->keys.resize(static_cast<size_t>(count) * keyLen + 16);
   out->recs.reserve(count);
   const unsigned floor = kLeafHead + count * eb;
   const unsigned shift = eb * 8 - trailBits - dupBits;
   const uint8_t* const end = page + kPage;
-  // the key being built (with room for whole 8-byte stores); holds the previous one, whose
-  // leading bytes it shares
-  uint8_t cur[kMaxKey + 16];
   const uint64_t fill = 0x0101010101010101ull * pad;
   unsigned pos = kPage, stored = 0;
   unsigned loose = count;  // the first entry not in this encoder's form: no image to keep from it
@@ -255,12 +252,19 @@ bool decodeNode(const uint8_t* page, unsigned keyLen, uint8_t pad, Node* out, co
     if (pos < floor + len) return fail("leaf key bytes overlap the entries");
     pos -= len;
     const uint8_t* s = page + pos;
-    // the bytes this key shares with the previous one stay in cur
+    // Built in place in whole blocks (a block's spill goes into the next key's room, or the
+    // room at the end): the shared head from the previous key, the stored bytes, the pad.
+    uint8_t* cur = out->key(i);
+    const uint8_t* prev = i ? cur - keyLen : nullptr;
+    for (unsigned b = 0; b < dup; b += 16) {
+      uint8_t block[16];  // a short key's block reaches into its own room: read, then write
+      std::memcpy(block, prev + b, 16);
+      std::memcpy(cur + b, block, 16);
+    }
     copyShort(cur + dup, s, len, end);
     for (unsigned t = dup + len; t < keyLen; t += 8) std::memcpy(cur + t, &fill, 8);
     if (i && dup < keyLen) {
       // keys sharing dup bytes differ at dup when the page compresses fully
-      const uint8_t* prev = out->key(i - 1);
       if (prev[dup] > cur[dup]) return fail("leaf keys out of order");
       if (prev[dup] == cur[dup] && std::memcmp(prev + dup, cur + dup, keyLen - dup) > 0)
         return fail("leaf keys out of order");
@@ -268,15 +272,14 @@ bool decodeNode(const uint8_t* page, unsigned keyLen, uint8_t pad, Node* out, co
     // the bytes the encoder would store: the page's own count unless the page compresses
     // less than it could (a stored pad at the end, or a first stored byte equal to the
     // previous key's)
-    const bool canonical = len ? s[len - 1] != pad && (i == 0 || s[0] != out->key(i - 1)[dup])
+    const bool canonical = len ? s[len - 1] != pad && (i == 0 || s[0] != prev[dup])
                                : dup == 0 || cur[dup - 1] != pad;
     if (canonical) {
       stored += len;
     } else {
-      stored += storedLen(i ? out->key(i - 1) : nullptr, cur, keyLen, pad);
+      stored += storedLen(prev, cur, keyLen, pad);
       if (loose == count) loose = i;
     }
-    for (unsigned b = 0; b < keyLen; b += 16) std::memcpy(out->key(i) + b, cur + b, 16);
     out->recs.push_back(rec);
     if (rec > maxRec) maxRec = rec;
   }
