@@ -202,6 +202,8 @@ void Tree::buildDirectory() {
   d.heads.resize(d.leaves.size());
   for (size_t j = 0; j < d.heads.size(); ++j) d.heads[j] = head8(d.keys.data() + j * kl, kl);
   d.nodes.assign(d.leaves.size(), nullptr);
+  d.leafKeys.assign(d.leaves.size(), nullptr);
+  d.leafKeyBytes.assign(d.leaves.size(), 0);
   d.gen = st_->generation();
   d.version = version_;
   d.root = *root_;
@@ -233,13 +235,22 @@ int Tree::descend(const uint8_t* key, unsigned len, uint32_t rec, bool withRec, 
     });
     if (i == d.leaves.size()) return 1;  // beyond every entry
     Node* leaf = d.nodes[i];
-    if (!leaf || leaf->off != d.leaves[i] || leaf->owner != sh_.owner) {
+    if (leaf) {
+      // unchanged since it was reached (the directory is valid): its object and its keys are
+      // fetched at once, without waiting for the one to learn where the other lies
+      __builtin_prefetch(leaf);
+      __builtin_prefetch(reinterpret_cast<const char*>(leaf) + 64);
+      const char* k = reinterpret_cast<const char*>(d.leafKeys[i]);
+      for (size_t o = 0; o < d.leafKeyBytes[i]; o += 64) __builtin_prefetch(k + o);
+    } else {
       leaf = st_->load(d.leaves[i], sh_);
       if (!leaf) return -1;
       if (!leaf->leaf || leaf->root) return st_->damaged("leaf level holds an interior page");
       d.nodes[i] = leaf;
+      d.leafKeys[i] = leaf->keys.data();
+      d.leafKeyBytes[i] = std::min<size_t>(leaf->keys.size(), 4096);
+      warm(leaf);
     }
-    warm(leaf);
     *leafOut = leaf;
     return 0;
   }

@@ -120,7 +120,9 @@ class Tree {
     std::vector<uint64_t> heads;  // each key's first 8 bytes as one big-endian number
     std::vector<uint32_t> recs;
     std::vector<uint32_t> leaves;
-    std::vector<Node*> nodes;  // the leaf objects once reached
+    std::vector<Node*> nodes;  // the leaf objects once reached, with their keys
+    std::vector<const uint8_t*> leafKeys;
+    std::vector<size_t> leafKeyBytes;
     unsigned long long gen = 0, version = 0;
     uint32_t root = 0;
     bool valid = false;
