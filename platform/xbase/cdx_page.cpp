@@ -95,7 +95,14 @@ bool encodeLeafFrom(const Node& n, uint8_t pad, uint8_t* page, const LeafShape& 
     unsigned len = kl - dup - trail;
     if (pos < floor + len) return false;
     pos -= len;
-    std::memcpy(page + pos, k + dup, len);
+    const unsigned to = pos + len;  // key bytes go in below the ones written so far
+    if (len <= 16 && to >= floor + 16 && static_cast<size_t>(i) * kl + dup + len >= 16) {
+      // one block ending at the stored bytes' end: what it takes before them is free space
+      // (or later keys' room) on the page and earlier key bytes in the node
+      std::memcpy(page + to - 16, k + dup + len - 16, 16);
+    } else {
+      std::memcpy(page + pos, k + dup, len);
+    }
     uint64_t v = n.recs[i] | (static_cast<uint64_t>(dup) << s.shift) |
                  (static_cast<uint64_t>(trail) << (s.shift + s.kb));
     // one store when the bytes beyond the entry are free space or later entries (both are
