@@ -269,8 +269,9 @@ int Tree::descend(const uint8_t* key, unsigned len, uint32_t rec, bool withRec, 
       // added in order fill pages instead of splitting each one.
       Node* c = child(n, i);
       if (!c) return -1;
-      if (c->leaf && c->n() && !after(c, 0)) {
-        // not in the gap: belongs inside subtree i
+      const bool first = c->leaf && c->n() && c->recs[0] == rec && std::memcmp(c->key(0), key, kl) == 0;
+      if (c->leaf && c->n() && (!after(c, 0) || first)) {
+        // not in the gap (or the entry itself begins subtree i): belongs inside subtree i
       } else if (c->leaf && c->n()) {
         --i;
       }

@@ -217,6 +217,25 @@ TEST(CdxTree, RandomInsertRemoveMatchesSortedModel) {
   }
 }
 
+// An entry already stored is never stored twice, also one that begins a leaf right after the
+// gap where new entries of its key would go.
+TEST(CdxTree, StoredEntryIsNotAddedAgain) {
+  for (uint8_t pad : {uint8_t{' '}, uint8_t{0}}) {
+    Fixture f(3, false, pad);
+    std::vector<Entry> model;
+    for (uint32_t r = 1; r <= 3000; r += 7) {  // equal keys over many leaves
+      const char* k = r % 3 ? "ACM" : "ACN";
+      ASSERT_EQ(f.tree.insert(reinterpret_cast<const uint8_t*>(k), r), 0);
+      model.push_back({k, r});
+    }
+    std::sort(model.begin(), model.end(), Cmp{false});
+    for (const Entry& e : model)
+      ASSERT_EQ(f.tree.insert(reinterpret_cast<const uint8_t*>(e.key.data()), e.rec), 1) << e.key << " " << e.rec;
+    expectSame(walkTree(f.tree, 3), model);
+    EXPECT_EQ(f.st.errors, 0) << f.st.lastWhy;
+  }
+}
+
 // Keys added in rising order fill their pages (the index stays small).
 TEST(CdxTree, AscendingInsertsFillPages) {
   Fixture f(10);
