@@ -197,6 +197,63 @@ int collectTag(Tag4* t, std::vector<uint8_t>* keys, std::vector<uint32_t>* recs)
   return 0;
 }
 
+int buildPending(Index4* i4) {
+  constexpr size_t kBulkFrom = 1024;  // fewer entries go in one by one, into the page there
+  // the tags whose trees are still empty: their pending entries are all their entries
+  std::vector<Tag4*> tags;
+  for (auto& tp : i4->tags) {
+    Tag4* t = tp.get();
+    if (t->bad || t->pendRecs.size() < kBulkFrom) continue;
+    xb_cdx::Node* r = i4->load(t->hdr.root, t->tree.shape());
+    if (!r) return e4index;
+    if (!r->leaf || r->n()) continue;
+    xb_cdx::Node* c = nullptr;
+    if (t->hdr.companion) {
+      if (!(c = i4->load(t->hdr.companion, t->all.shape()))) return e4index;
+      if (!c->leaf || c->n()) continue;
+    }
+    i4->drop(r);  // the empty roots give way to the built trees
+    if (c) i4->drop(c);
+    tags.push_back(t);
+  }
+  if (tags.empty()) return 0;
+  std::vector<TagBuild> built(tags.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t k; (k = next++) < tags.size();) {
+      Gathered g;
+      g.keys.swap(tags[k]->pendKeys);
+      g.recs.swap(tags[k]->pendRecs);
+      buildOne(tags[k], &g, &built[k]);
+    }
+  };
+  const unsigned workers = std::max(1u, std::min<unsigned>({std::thread::hardware_concurrency(), 8u, static_cast<unsigned>(tags.size())}));
+  std::vector<std::thread> pool;
+  for (unsigned w = 1; w < workers; ++w) pool.emplace_back(work);
+  work();
+  for (auto& th : pool) th.join();
+  // each tree goes at the end of the file, as built
+  int rc = 0;
+  for (size_t k = 0; k < tags.size(); ++k) {
+    Tag4* t = tags[k];
+    for (xb_cdx::Built* b : {&built[k].tree, &built[k].all}) {
+      if (b == &built[k].all && !t->unique) break;
+      const uint32_t base = static_cast<uint32_t>(i4->fileEnd);
+      relocateInterior(b, base, t->keyLen);
+      if (rc == 0 && xb_os::writeAll(i4->fd, b->pages.data(), b->pages.size(), base) != 0)
+        rc = error4describe(i4->data->codeBase, e4write, 0, "cannot write index", i4->path.c_str(), t->name.c_str());
+      i4->fileEnd += b->pages.size();
+      if (rc == 0) i4->fileLen = std::max(i4->fileLen, i4->fileEnd);
+      (b == &built[k].tree ? t->hdr.root : t->hdr.companion) = b->root;
+    }
+    if (rc < 0) t->bad = true;
+    t->hdrDirty = true;
+    ++t->mods;
+    i4->changed = true;
+  }
+  return rc;
+}
+
 int buildFile(Index4* i4, bool fresh) {
   Data4* d4 = i4->data;
   Code4* c4 = d4->codeBase;

@@ -811,7 +811,7 @@ int changeTags(Data4* d4, const char* oldImage) {
 namespace xb_index {
 
 int applyPending(Index4* i4) {
-  int result = 0;
+  int result = buildPending(i4);
   for (auto& tp : i4->tags) {
     Tag4* t = tp.get();
     if (t->pendRecs.empty()) continue;

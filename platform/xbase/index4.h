@@ -144,6 +144,9 @@ int trimCache(Index4* i4);
 int buildFile(Index4* i4, bool fresh = false);
 // the entries of one tag from the table (a companion built for a unique tag opened without one)
 int collectTag(Tag4* t, std::vector<uint8_t>* keys, std::vector<uint32_t>* recs);
+// exclusive use: the tags whose trees are still empty are built bottom-up from their pending
+// entries and written at the end of the file (idx4build.cpp)
+int buildPending(Index4* i4);
 
 void bindTrees(Tag4* t, int number);
 bool exclusiveUse(const Index4* i4);

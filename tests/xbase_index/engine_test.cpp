@@ -844,3 +844,37 @@ TEST_F(IndexTest, WithoutFileMapsPagesGoThroughReadsAndWrites) {
   }
   EXPECT_EQ(log(), "");
 }
+
+// Records appended to a table held exclusively whose tags are still empty: each tag is built
+// whole when it is next used, with the same entries as a re-index, and stays right through the
+// changes that follow and after reopening.
+TEST_F(IndexTest, ManyAppendsToEmptyTagsBuildThemWhole) {
+  code4accessMode(&cb, OPEN4DENY_RW);
+  Data4* d4 = create("BULK.DBF");
+  ASSERT_NE(d4, nullptr);
+  std::mt19937 rng(57);
+  static const char* const codes[] = {"A1", "A2", "B1", "B10", "C", "\xA4\x40", "ZZ", ""};
+  for (int r = 0; r < 5000; ++r) {
+    ASSERT_EQ(d4appendStart(d4, 0), 0);
+    d4blank(d4);
+    f4assign(d4field(d4, "CODE"), codes[rng() % 8]);
+    f4assign(d4field(d4, "NAME"), std::to_string(rng() % 500).c_str());
+    f4assign(d4field(d4, "GRP"), r % 7 ? "G1" : "G2");
+    f4assignDouble(d4field(d4, "QTY"), (static_cast<int>(rng() % 2001) - 1000) / 4.0);
+    f4assign(d4field(d4, "DAY"), r % 5 ? "20240101" : "19991231");
+    if (r % 11 == 0) d4delete(d4);
+    ASSERT_EQ(d4append(d4), 0);
+  }
+  checkAllTags(d4, "built from the appends");
+  for (int step = 0; step < 600; ++step) {
+    randomStep(d4, rng, false);
+    if (HasFatalFailure()) return;
+  }
+  checkAllTags(d4, "changed after");
+  ASSERT_EQ(d4close(d4), 0);
+  d4 = d4open(&cb, p("BULK.DBF").c_str());
+  ASSERT_NE(d4, nullptr) << log();
+  checkAllTags(d4, "reopened");
+  ASSERT_EQ(d4close(d4), 0);
+  EXPECT_EQ(log(), "");
+}
