@@ -547,6 +547,7 @@ bool sameFile(const std::string& a, const std::string& b) { return upper(a) == u
 
 Index4* createFile(Data4* d4, const std::string& path, const TAG4INFO* info, bool production, bool single) {
   Code4* c4 = d4->codeBase;
+  xb_os::current().adviseHeap();
   auto fail = [&](int code, const char* what, const char* detail) -> Index4* {
     error4describe(c4, code, 0, what, path.c_str(), detail);
     return nullptr;
