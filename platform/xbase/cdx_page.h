@@ -137,6 +137,13 @@ inline void putBE32(uint8_t* p, uint32_t v) {
   p[0] = v >> 24; p[1] = v >> 16; p[2] = v >> 8; p[3] = v;
 }
 inline unsigned getLE16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+// bytes [from, from + 8) of a key of len bytes as one big-endian number, zero past its end:
+// numbers compare as the bytes do
+inline uint64_t keyWord(const uint8_t* k, unsigned from, unsigned len) {
+  uint64_t v = 0;
+  for (unsigned b = from; b < from + 8; ++b) v = (v << 8) | (b < len ? k[b] : 0);
+  return v;
+}
 inline void putLE16(uint8_t* p, unsigned v) { p[0] = v; p[1] = v >> 8; }
 
 }  // namespace xb_cdx

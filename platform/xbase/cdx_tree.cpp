@@ -71,30 +71,25 @@ bool fits(const Node* n) {
   return n->leaf ? leafBytes(*n) <= kPage : n->n() <= interiorCapacity(n->keyLen);
 }
 
-// the first (up to) 8 bytes of k as a big-endian number, zero-filled
-uint64_t head8(const uint8_t* k, unsigned len) {
-  uint64_t v = 0;
-  for (unsigned i = 0; i < 8; ++i) v = (v << 8) | (i < len ? k[i] : 0);
-  return v;
+// Starts fetching [p, p + bytes) from memory, at most 4 KB of it: the searches that follow then
+// do not wait for each cache line in turn (a page of a large index is seldom in the caches).
+void fetchAhead(const void* p, size_t bytes) {
+  const char* c = static_cast<const char*>(p);
+  bytes = std::min<size_t>(bytes, 4096);
+  for (size_t o = 0; o < bytes; o += 64) __builtin_prefetch(c + o);
 }
 
-// Starts fetching a page's arrays from memory at once, so that the searches that follow do not
-// wait for each cache line in turn (a page of a large index is seldom in the processor's caches).
+constexpr size_t kNodeObject = 128;  // the bytes of a Node object a search reads first
+
+// a page's arrays, and for an interior page its children's objects too: while the page is
+// searched, the child chosen arrives
 void warm(const Node* n) {
-  const char* k = reinterpret_cast<const char*>(n->keys.data());
-  const size_t kb = std::min<size_t>(n->keys.size(), 4096);
-  for (size_t o = 0; o < kb; o += 64) __builtin_prefetch(k + o);
-  const char* r = reinterpret_cast<const char*>(n->recs.data());
-  for (size_t o = 0; o < n->recs.size() * 4; o += 64) __builtin_prefetch(r + o);
+  fetchAhead(n->keys.data(), n->keys.size());
+  fetchAhead(n->recs.data(), n->recs.size() * 4);
   if (!n->leaf) {
-    const char* c = reinterpret_cast<const char*>(n->kids.data());
-    for (size_t o = 0; o < n->kids.size() * 4; o += 64) __builtin_prefetch(c + o);
-    // the children's own objects too: while this page is searched, the one chosen arrives
+    fetchAhead(n->kids.data(), n->kids.size() * 4);
     for (const Node* c : n->kidNodes)
-      if (c) {
-        __builtin_prefetch(c);
-        __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);
-      }
+      if (c) fetchAhead(c, kNodeObject);
   }
 }
 
@@ -200,7 +195,7 @@ void Tree::buildDirectory() {
   }
   const unsigned kl = sh_.keyLen;
   d.heads.resize(d.leaves.size());
-  for (size_t j = 0; j < d.heads.size(); ++j) d.heads[j] = head8(d.keys.data() + j * kl, kl);
+  for (size_t j = 0; j < d.heads.size(); ++j) d.heads[j] = keyWord(d.keys.data() + j * kl, 0, kl);
   d.nodes.assign(d.leaves.size(), nullptr);
   d.leafKeys.assign(d.leaves.size(), nullptr);
   d.leafKeyBytes.assign(d.leaves.size(), 0);
@@ -227,7 +222,7 @@ int Tree::descend(const uint8_t* key, unsigned len, uint32_t rec, bool withRec, 
     // most steps are decided by the first bytes alone, compared as one number
     const unsigned m = std::min(len, 8u);
     const uint64_t mask = m ? ~0ull << (64 - 8 * m) : 0;
-    const uint64_t q = head8(key, m) & mask;
+    const uint64_t q = keyWord(key, 0, m) & mask;
     const unsigned i = firstWhere(static_cast<unsigned>(d.leaves.size()), [&](unsigned j) {
       const uint64_t h = d.heads[j] & mask;
       if (h != q) return h > q;
@@ -238,17 +233,15 @@ int Tree::descend(const uint8_t* key, unsigned len, uint32_t rec, bool withRec, 
     if (leaf) {
       // unchanged since it was reached (the directory is valid): its object and its keys are
       // fetched at once, without waiting for the one to learn where the other lies
-      __builtin_prefetch(leaf);
-      __builtin_prefetch(reinterpret_cast<const char*>(leaf) + 64);
-      const char* k = reinterpret_cast<const char*>(d.leafKeys[i]);
-      for (size_t o = 0; o < d.leafKeyBytes[i]; o += 64) __builtin_prefetch(k + o);
+      fetchAhead(leaf, kNodeObject);
+      fetchAhead(d.leafKeys[i], d.leafKeyBytes[i]);
     } else {
       leaf = st_->load(d.leaves[i], sh_);
       if (!leaf) return -1;
       if (!leaf->leaf || leaf->root) return st_->damaged("leaf level holds an interior page");
       d.nodes[i] = leaf;
       d.leafKeys[i] = leaf->keys.data();
-      d.leafKeyBytes[i] = std::min<size_t>(leaf->keys.size(), 4096);
+      d.leafKeyBytes[i] = leaf->keys.size();
       warm(leaf);
     }
     *leafOut = leaf;

@@ -158,15 +158,10 @@ std::vector<uint32_t> storageOrder(const uint8_t* keys, size_t n, unsigned kl, b
     uint64_t hi, lo;
     uint32_t i;
   };
-  auto word = [&](const uint8_t* k, unsigned from) {
-    uint64_t p = 0;
-    for (unsigned b = from; b < from + 8; ++b) p = (p << 8) | (b < kl ? k[b] : 0);
-    return p;
-  };
   std::vector<Item> items(n);
   for (size_t i = 0; i < n; ++i) {
     const uint8_t* k = keys + i * kl;
-    items[i] = {word(k, 0), word(k, 8), static_cast<uint32_t>(i)};
+    items[i] = {xb_cdx::keyWord(k, 0, kl), xb_cdx::keyWord(k, 8, kl), static_cast<uint32_t>(i)};
   }
   std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
     if (a.hi != b.hi) return a.hi < b.hi;
