@@ -238,7 +238,7 @@ int buildPending(Index4* i4) {
       if (rc == 0 && xb_os::writeAll(i4->fd, b->pages.data(), b->pages.size(), base) != 0)
         rc = error4describe(i4->data->codeBase, e4write, 0, "cannot write index", i4->path.c_str(), t->name.c_str());
       i4->fileEnd += b->pages.size();
-      if (rc == 0) i4->fileLen = std::max(i4->fileLen, i4->fileEnd);
+      if (rc == 0) i4->fileLen = std::max(i4->fileLen, i4->fileEnd.load());
       (b == &built[k].tree ? t->hdr.root : t->hdr.companion) = b->root;
     }
     if (rc < 0) t->bad = true;

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <mutex>
 
 #include "platform/xbase/file4.h"
 #include "platform/xbase/table4.h"
+#include "platform/xbase/work4.h"
 
 using xb_cdx::kHeader;
 using xb_cdx::kNone;
@@ -25,30 +27,48 @@ Code4* codeOf(const Index4* i4) { return i4->data->codeBase; }
 
 // ---- page store -------------------------------------------------------------------------------
 
+namespace {
+
+// the lock of the page cache while trees change side by side (C6)
+std::unique_lock<xb_work::SpinLock> guard(Index4* i4) {
+  return i4->sideBySide ? std::unique_lock<xb_work::SpinLock>(i4->storeMu) : std::unique_lock<xb_work::SpinLock>();
+}
+
+// the lane (work4.h) of the trees of tag number k (owners 1 + 2k and 2 + 2k, bindTrees), so that
+// a tag stays on one thread from change to change; other pages go with lane 0
+unsigned laneOf(int owner, unsigned lanes) { return owner > 0 ? static_cast<unsigned>((owner - 1) / 2) % lanes : 0; }
+
+}  // namespace
+
 Node* Index4::load(uint32_t off, const xb_cdx::Shape& s) {
+  auto g = guard(this);
+  return loadPage(off, s);
+}
+
+Node* Index4::loadPage(uint32_t off, const xb_cdx::Shape& s) {
   if (off < kHeader || off % kPage || off + static_cast<unsigned long long>(kPage) > fileEnd) {
-    damaged("page offset outside the file");
+    report("page offset outside the file");
     return nullptr;
   }
   auto it = cache.find(off);
   if (it != cache.end()) {
     Node* n = it->second.get();
     if (n->owner != s.owner) {
-      damaged(n->owner == -2 ? "tree refers to a page it gave up" : "page reached from two trees");
+      report(n->owner == -2 ? "tree refers to a page it gave up" : "page reached from two trees");
       return nullptr;
     }
     return n;
   }
   for (uint32_t h : headerPages)
     if (off == h || off == h + kPage) {
-      damaged("tree refers to a tag header");
+      report("tree refers to a tag header");
       return nullptr;
     }
   uint8_t buf[kPage];
   const uint8_t* page = xb_index::mapped(this, off, kPage);
   if (!page) {
     if (xb_os::readExact(fd, buf, kPage, off) != 0) {
-      damaged("page cannot be read");
+      report("page cannot be read");
       return nullptr;
     }
     page = buf;
@@ -56,7 +76,7 @@ Node* Index4::load(uint32_t off, const xb_cdx::Shape& s) {
   auto n = std::make_unique<Node>();
   const char* why = nullptr;
   if (!xb_cdx::decodeNode(page, s.keyLen, s.pad, n.get(), &why)) {
-    damaged(why);
+    report(why);
     return nullptr;
   }
   n->off = off;
@@ -68,6 +88,7 @@ Node* Index4::load(uint32_t off, const xb_cdx::Shape& s) {
 }
 
 Node* Index4::create(const xb_cdx::Shape& s, bool leaf) {
+  auto g = guard(this);
   auto n = std::make_unique<Node>();
   n->off = static_cast<uint32_t>(fileEnd);
   fileEnd += kPage;
@@ -77,20 +98,30 @@ Node* Index4::create(const xb_cdx::Shape& s, bool leaf) {
   n->pad = s.pad;
   Node* raw = n.get();
   auto& slot = cache[raw->off];
-  if (slot) {  // an object left at that place goes: nothing may point at it any more
+  if (slot) {
+    // an object left at that place is kept until the cache is next emptied or trimmed (another
+    // tree may still hold it), but belongs to no tree any more and is never written
+    slot->owner = -3;
+    slot->dirty = false;
+    retired.push_back(std::move(slot));
     ++pageGen;
-    for (auto& [o, c] : cache) c->kidNodes.clear();
   }
   slot = std::move(n);
+  g = {};
   touch(raw);
   return raw;
 }
 
 void Index4::touch(Node* n) {
-  if (!n->dirty) {
-    n->dirty = true;
-    dirtyPages.push_back(n);
+  if (n->dirty) return;
+  n->dirty = true;
+  if (sideBySide) {
+    Lane& l = lane[laneOf(n->owner, lanes)];  // only the lane's own thread changes its trees
+    l.dirty.push_back(n);
+    l.changed = true;
+    return;
   }
+  dirtyPages.push_back(n);
   changed = true;
 }
 
@@ -104,6 +135,11 @@ void Index4::drop(Node* n) {
 }
 
 int Index4::damaged(const char* why) {
+  auto g = guard(this);
+  return report(why);
+}
+
+int Index4::report(const char* why) {
   if (!reported) error4describe(codeOf(this), e4index, 0, "index file damaged (re-index rebuilds it)", path.c_str(), why);
   reported = true;
   return e4index;
@@ -116,6 +152,7 @@ bool exclusiveUse(const Index4* i4) { return i4->data->exclusive; }
 void dropPages(Index4* i4) {
   ++i4->pageGen;
   i4->cache.clear();
+  i4->retired.clear();
   i4->dirtyPages.clear();
   ++i4->epoch;
 }
@@ -131,6 +168,7 @@ int trimCache(Index4* i4) {
   // random anyway) until a quarter of the limit is free, so that the hot pages mostly stay.
   const size_t target = i4->cacheLimit - i4->cacheLimit / 4;
   ++i4->pageGen;
+  i4->retired.clear();
   for (auto it = i4->cache.begin(); it != i4->cache.end() && i4->cache.size() > target;) {
     Node* n = it->second.get();
     if (!n->dirty && (n->leaf || n->owner == -2)) it = i4->cache.erase(it);
@@ -718,6 +756,65 @@ int addEntry(Tag4* t, const std::string& key, uint32_t rec) {
 
 bool refuses(const Tag4* t) { return t->unique == r4unique || t->unique == e4unique; }
 
+// the entries of one tag from its old key to its new one
+int changeTag(Tag4* t, uint32_t rec) {
+  int rc = 0;
+  if (t->inOld && (rc = removeEntry(t, t->keyOld, rec)) < 0) return rc;
+  if (t->inNew && (rc = addEntry(t, t->keyNew, rec)) < 0) return rc;
+  return 0;
+}
+
+// Tags of one file changed side by side (C6), when there are enough of them to share: the first
+// error of a tag (in tag order) is the result. In shared use each lane also encodes the pages it
+// changed into the map while they are still in its core's caches (the index write lock is held:
+// no reader sees them before the release); the release then has only new pages left to write.
+constexpr size_t kSideBySide = 4;
+
+int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, uint32_t rec) {
+  const unsigned lanes = xb_work::lanes();
+  if (tags.size() < kSideBySide || lanes == 1) {
+    for (Tag4* t : tags) {
+      int rc = changeTag(t, rec);
+      if (rc < 0) return rc;
+    }
+    return 0;
+  }
+  // the map is made to span the whole file first: nothing moves it while the lanes run
+  const bool encode = !exclusiveUse(i4) && i4->fileLen >= kPage && mapped(i4, i4->fileLen - kPage, kPage);
+  std::vector<int> results(tags.size(), 0);
+  auto lane = [&](size_t k) {
+    for (size_t j = 0; j < tags.size(); ++j)
+      if (laneOf(tags[j]->tree.shape().owner, lanes) == k) results[j] = changeTag(tags[j], rec);
+    if (!encode) return;
+    std::vector<Node*>& mine = i4->lane[k].dirty;
+    size_t kept = 0;
+    for (Node* n : mine) {
+      if (!n->dirty) continue;  // given up meanwhile
+      if (n->off + static_cast<unsigned long long>(kPage) <= i4->fileLen) {
+        xb_cdx::encodeNode(*n, n->pad, i4->map + n->off, true);  // its last image is there (C5)
+        n->dirty = false;
+      } else {
+        mine[kept++] = n;
+      }
+    }
+    mine.resize(kept);
+  };
+  i4->lanes = lanes;
+  i4->sideBySide = true;
+  xb_work::forLanes(lane);
+  i4->sideBySide = false;
+  for (unsigned k = 0; k < lanes; ++k) {
+    Index4::Lane& l = i4->lane[k];
+    if (l.changed) i4->changed = true;
+    i4->dirtyPages.insert(i4->dirtyPages.end(), l.dirty.begin(), l.dirty.end());
+    l.dirty.clear();
+    l.changed = false;
+  }
+  for (int rc : results)
+    if (rc < 0) return rc;
+  return 0;
+}
+
 // the keys of d4->record and of oldImage (nullptr: a new record) in every tag
 int evaluateKeys(Data4* d4, const char* oldImage) {
   const char* img = d4->record.data();
@@ -790,7 +887,9 @@ int changeTags(Data4* d4, const char* oldImage) {
   rc = lockAll(d4, oldImage != nullptr, &locked);
   if (rc == 0) rc = refusal(d4, locked, rec);
   // 3. every tag at once
-  for (size_t k = 0; rc == 0 && k < locked; ++k)
+  std::vector<Tag4*> work;
+  for (size_t k = 0; rc == 0 && k < locked; ++k) {
+    work.clear();
     for (auto& tp : d4->indexes[k]->tags) {
       Tag4* t = tp.get();
       if (t->inOld == t->inNew && (!t->inOld || t->keyOld == t->keyNew)) continue;
@@ -798,12 +897,15 @@ int changeTags(Data4* d4, const char* oldImage) {
       if (!oldImage && exclusiveUse(t->index) && !refuses(t)) {
         t->pendKeys.insert(t->pendKeys.end(), t->keyNew.begin(), t->keyNew.end());
         t->pendRecs.push_back(rec);
-        if (t->pendKeys.size() >= (64u << 20)) rc = applyPending(t->index);  // memory bound
+        if (t->pendKeys.size() >= (64u << 20) && (rc = applyPending(t->index)) < 0) break;  // memory bound
         continue;
       }
-      if (t->inOld && (rc = removeEntry(t, t->keyOld, rec)) < 0) break;
-      if (t->inNew && (rc = addEntry(t, t->keyNew, rec)) < 0) break;
+      // a missing companion is built from the table here, before the trees change side by side
+      if (t->unique && (rc = ensureCompanion(t)) < 0) break;
+      work.push_back(t);
     }
+    if (rc == 0) rc = changeSideBySide(d4->indexes[k], work, rec);
+  }
   return unlockAll(d4, locked, rc);
 }
 

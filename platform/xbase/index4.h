@@ -24,12 +24,18 @@
 //       file is known to hold (fileLen) are touched through the map; pages beyond it (new pages)
 //       are written with pwrite, which extends the file. A re-index, which shortens the file,
 //       unmaps it first. Without a map every page goes through pread and pwrite.
+//   C6  The tags of one file are separate trees: a change of a record brings them up to date side
+//       by side in lanes on helper threads (work4.h), each tag always in the same lane. Meanwhile
+//       (sideBySide) loading and creating pages and reporting damage take storeMu, and each lane
+//       lists the pages it changes by itself; everything else a tree touches is its own. In shared
+//       use each lane encodes its changed pages into the map before the lanes end.
 // Unique tags keep a companion tree (every key of the records that pass the filter, with its
 // record number) beside the visible tree, so that when the record holding a key leaves, the
 // next live record with that key (the lowest record number) takes its place; the companion holds
 // only the records that have a key without holding it.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -38,6 +44,7 @@
 #include "platform/xbase/cdx_tree.h"
 #include "platform/xbase/engine.h"
 #include "platform/xbase/file4.h"
+#include "platform/xbase/work4.h"
 
 struct Tag4 {
   Index4* index = nullptr;
@@ -90,7 +97,7 @@ struct Index4 : xb_cdx::Store {
   std::vector<uint32_t> headerPages;  // offsets of tag headers (never tree pages)
   uint32_t counter = 0;
   uint32_t epoch = 1;
-  unsigned long long fileEnd = 0;
+  std::atomic<unsigned long long> fileEnd{0};  // read by trees changed side by side (C6)
   bool changed = false;     // pages changed since the counter was last raised
   int lockHeld = 0;         // 0 none, 1 shared, 2 exclusive
   bool held = false;        // write lock kept by checkUnique for the change that follows
@@ -112,8 +119,23 @@ struct Index4 : xb_cdx::Store {
   void drop(xb_cdx::Node* n) override;
   int damaged(const char* why) override;
   unsigned pageCount() override { return static_cast<unsigned>(fileEnd / xb_cdx::kPage); }
-  unsigned long long generation() override { return pageGen; }
-  unsigned long long pageGen = 1;  // raised whenever cached pages are freed
+  unsigned long long generation() override { return pageGen.load(std::memory_order_relaxed); }
+  std::atomic<unsigned long long> pageGen{1};  // raised whenever cached pages are freed or replaced
+
+  // C6
+  bool sideBySide = false;    // trees of this file are being changed in lanes on several threads
+  unsigned lanes = 1;
+  xb_work::SpinLock storeMu;  // then guards the cache and the damage report
+  struct alignas(64) Lane {   // what a lane's trees changed meanwhile
+    std::vector<xb_cdx::Node*> dirty;
+    bool changed = false;
+  };
+  Lane lane[xb_work::kMaxLanes];
+  std::vector<std::unique_ptr<xb_cdx::Node>> retired;  // objects replaced at their offset
+
+ private:
+  xb_cdx::Node* loadPage(uint32_t off, const xb_cdx::Shape& s);
+  int report(const char* why);
 };
 
 namespace xb_index {

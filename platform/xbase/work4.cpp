@@ -1,0 +1,129 @@
+// The helper threads of forLanes (work4.h).
+//
+// One word (state) says which batch runs: its number times two, plus one while it is open. The
+// caller writes the batch (job, claimed) while the batch is closed, opens it, runs lanes, closes
+// it, and then waits until no helper is inside. A helper counts itself in (inside), and only then
+// checks that the batch it saw is still the open one: either the caller sees it inside, or it sees
+// the batch closed and runs nothing. A lane is run by whoever sets its bit in claimed first.
+#include "platform/xbase/work4.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+namespace xb_work {
+namespace {
+
+constexpr unsigned kMaxHelpers = kMaxLanes - 1;
+// how long a helper looks for the next batch before it sleeps: longer than the gap between two
+// record changes of a busy writer, short enough not to burn a core for a clerk's single save
+constexpr auto kLinger = std::chrono::microseconds(200);
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+struct Pool {
+  std::atomic<uint32_t> state{0};
+  std::atomic<unsigned> inside{0};
+  std::atomic<unsigned> sleepers{0};
+  std::atomic<bool> busy{false};  // a batch runs (another caller meanwhile runs alone)
+  std::atomic<uint32_t> claimed{0};
+  const Job* job = nullptr;  // written only while the batch is closed and no helper is inside
+  unsigned count = 0;        // helpers
+
+  void run(unsigned lane) {
+    if (!(claimed.fetch_or(1u << lane) & (1u << lane))) (*job)(lane);
+  }
+
+  void helper(unsigned lane) {
+    uint32_t seen = state.load() >> 1;
+    for (;;) {
+      uint32_t s = state.load();
+      if ((s >> 1) == seen) {
+        auto since = std::chrono::steady_clock::now();
+        for (unsigned spins = 1; (s = state.load(std::memory_order_relaxed)) >> 1 == seen; ++spins) {
+          if (spins % 256 || std::chrono::steady_clock::now() - since < kLinger) {
+            relax();
+            continue;
+          }
+          sleepers.fetch_add(1);
+          state.wait(s);
+          sleepers.fetch_sub(1);
+          since = std::chrono::steady_clock::now();
+        }
+        continue;
+      }
+      seen = s >> 1;
+      if (!(s & 1)) continue;
+      inside.fetch_add(1);
+      if (state.load() == s) run(lane);
+      inside.fetch_sub(1);
+    }
+  }
+};
+
+std::atomic<Pool*> thePool{nullptr};
+std::atomic<bool> making{false};    // a thread is starting the helpers
+std::atomic<bool> noHelpers{false};  // one core: every batch runs on its caller
+
+// a forked child has none of the parent's threads: it starts its own when it needs them
+void forgetInChild() {
+  thePool.store(nullptr);
+  making.store(false);
+}
+
+Pool* pool() {
+  Pool* p = thePool.load(std::memory_order_acquire);
+  if (p || noHelpers.load(std::memory_order_relaxed)) return p;
+  while (making.exchange(true, std::memory_order_acquire)) relax();  // another thread starts them
+  p = thePool.load();
+  if (!p && !noHelpers.load()) {
+    static const bool once = (pthread_atfork(nullptr, nullptr, forgetInChild), true);
+    (void)once;
+    const unsigned hw = std::thread::hardware_concurrency();
+    const unsigned count = std::min(kMaxHelpers, hw > 1 ? hw - 1 : 0u);
+    if (count == 0) {
+      noHelpers.store(true);
+    } else {
+      p = new Pool;  // lives as long as the process: helpers may still look at it while it exits
+      p->count = count;
+      for (unsigned k = 1; k <= count; ++k) std::thread([p, k] { p->helper(k); }).detach();
+      thePool.store(p, std::memory_order_release);
+    }
+  }
+  making.store(false, std::memory_order_release);
+  return p;
+}
+
+}  // namespace
+
+unsigned lanes() {
+  Pool* p = pool();
+  return p ? 1 + p->count : 1;
+}
+
+void forLanes(Job job) {
+  Pool* p = pool();
+  if (!p || p->busy.exchange(true)) {
+    for (unsigned k = 0, n = p ? 1 + p->count : 1; k < n; ++k) job(k);  // as many lanes as lanes() says
+    return;
+  }
+  p->job = &job;
+  p->claimed.store(0, std::memory_order_relaxed);
+  const uint32_t open = ((p->state.load() >> 1) + 1) << 1 | 1;
+  p->state.store(open);
+  if (p->sleepers.load()) p->state.notify_all();
+  for (unsigned k = 0; k <= p->count; ++k) p->run(k);
+  p->state.store(open & ~1u);
+  while (p->inside.load() != 0) relax();
+  p->busy.store(false);
+}
+
+}  // namespace xb_work
