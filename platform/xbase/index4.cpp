@@ -38,6 +38,8 @@ std::unique_lock<xb_work::SpinLock> guard(Index4* i4) {
 // a tag stays on one thread from change to change; other pages go with lane 0
 unsigned laneOf(int owner, unsigned lanes) { return owner > 0 ? static_cast<unsigned>((owner - 1) / 2) % lanes : 0; }
 
+thread_local unsigned laneHere = 0;  // the lane this thread runs (C6)
+
 }  // namespace
 
 Node* Index4::load(uint32_t off, const xb_cdx::Shape& s) {
@@ -116,7 +118,7 @@ void Index4::touch(Node* n) {
   if (n->dirty) return;
   n->dirty = true;
   if (sideBySide) {
-    Lane& l = lane[laneOf(n->owner, lanes)];  // only the lane's own thread changes its trees
+    Lane& l = lane[laneHere];  // a tag is changed by one lane, whose thread lists its pages
     l.dirty.push_back(n);
     l.changed = true;
     return;
@@ -782,9 +784,16 @@ int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, uint32_t rec) {
   // the map is made to span the whole file first: nothing moves it while the lanes run
   const bool encode = !exclusiveUse(i4) && i4->fileLen >= kPage && mapped(i4, i4->fileLen - kPage, kPage);
   std::vector<int> results(tags.size(), 0);
+  std::vector<std::atomic<bool>> taken(tags.size());
   auto lane = [&](size_t k) {
+    laneHere = static_cast<unsigned>(k);
+    auto take = [&](size_t j) {
+      if (!taken[j].exchange(true, std::memory_order_relaxed)) results[j] = changeTag(tags[j], rec);
+    };
+    // its own tags first, then, from the last one back, those another lane has not begun yet
     for (size_t j = 0; j < tags.size(); ++j)
-      if (laneOf(tags[j]->tree.shape().owner, lanes) == k) results[j] = changeTag(tags[j], rec);
+      if (laneOf(tags[j]->tree.shape().owner, lanes) == k) take(j);
+    for (size_t j = tags.size(); j-- > 0;) take(j);
     if (!encode) return;
     std::vector<Node*>& mine = i4->lane[k].dirty;
     size_t kept = 0;
