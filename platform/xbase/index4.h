@@ -24,11 +24,13 @@
 //       file is known to hold (fileLen) are touched through the map; pages beyond it (new pages)
 //       are written with pwrite, which extends the file. A re-index, which shortens the file,
 //       unmaps it first. Without a map every page goes through pread and pwrite.
-//   C6  The tags of one file are separate trees: a change of a record brings them up to date side
-//       by side in lanes on helper threads (work4.h), each tag always in the same lane. Meanwhile
-//       (sideBySide) loading and creating pages and reporting damage take storeMu, and each lane
-//       lists the pages it changes by itself; everything else a tree touches is its own. In shared
-//       use each lane encodes its changed pages into the map before the lanes end.
+//   C6  The tags of one file are separate trees: a change of a record (of 4 tags or more) brings
+//       them up to date side by side in lanes on helper threads (work4.h). Each tag has a lane of
+//       its own, so that it stays in one core's caches; a lane done early takes tags another lane
+//       has not begun. A tag is claimed once, so one thread changes it. Meanwhile (sideBySide)
+//       loading and creating pages and reporting damage take storeMu, and each lane lists the
+//       pages it changes by itself; everything else a tree touches is its own. In shared use each
+//       lane encodes its changed pages into the map before the lanes end.
 // Unique tags keep a companion tree (every key of the records that pass the filter, with its
 // record number) beside the visible tree, so that when the record holding a key leaves, the
 // next live record with that key (the lowest record number) takes its place; the companion holds
