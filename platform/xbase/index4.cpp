@@ -808,7 +808,6 @@ int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, uint32_t rec) {
     }
     mine.resize(kept);
   };
-  i4->lanes = lanes;
   i4->sideBySide = true;
   xb_work::forLanes(lane);
   i4->sideBySide = false;

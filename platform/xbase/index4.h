@@ -126,7 +126,6 @@ struct Index4 : xb_cdx::Store {
 
   // C6
   bool sideBySide = false;    // trees of this file are being changed in lanes on several threads
-  unsigned lanes = 1;
   xb_work::SpinLock storeMu;  // then guards the cache and the damage report
   struct alignas(64) Lane {   // what a lane's trees changed meanwhile
     std::vector<xb_cdx::Node*> dirty;
