@@ -23,12 +23,6 @@ constexpr unsigned kMaxHelpers = kMaxLanes - 1;
 // record changes of a busy writer, short enough not to burn a core for a clerk's single save
 constexpr auto kLinger = std::chrono::microseconds(200);
 
-inline void relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
 struct Pool {
   std::atomic<uint32_t> state{0};
   std::atomic<unsigned> inside{0};
@@ -70,19 +64,19 @@ struct Pool {
 };
 
 std::atomic<Pool*> thePool{nullptr};
-std::atomic<bool> making{false};    // a thread is starting the helpers
+SpinLock making;                     // held by the thread that starts the helpers
 std::atomic<bool> noHelpers{false};  // one core: every batch runs on its caller
 
 // a forked child has none of the parent's threads: it starts its own when it needs them
 void forgetInChild() {
   thePool.store(nullptr);
-  making.store(false);
+  making.unlock();  // a parent's thread may have held it at the fork
 }
 
 Pool* pool() {
   Pool* p = thePool.load(std::memory_order_acquire);
   if (p || noHelpers.load(std::memory_order_relaxed)) return p;
-  while (making.exchange(true, std::memory_order_acquire)) relax();  // another thread starts them
+  making.lock();  // another thread may be starting them
   p = thePool.load();
   if (!p && !noHelpers.load()) {
     static const bool once = (pthread_atfork(nullptr, nullptr, forgetInChild), true);
@@ -98,7 +92,7 @@ Pool* pool() {
       thePool.store(p, std::memory_order_release);
     }
   }
-  making.store(false, std::memory_order_release);
+  making.unlock();
   return p;
 }
 

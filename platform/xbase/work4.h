@@ -29,22 +29,24 @@ class Job {
   void (*call_)(void*, size_t);
 };
 
+// a spinning thread's pause between two looks at a shared word
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 // A lock for a few instructions' worth of work shared by the threads of one batch: a waiter spins
 // (a sleeping one would cost more than the work it waits for).
 class SpinLock {
  public:
   void lock() {
     while (held_.exchange(true, std::memory_order_acquire))
-      while (held_.load(std::memory_order_relaxed)) pause();
+      while (held_.load(std::memory_order_relaxed)) relax();
   }
   void unlock() { held_.store(false, std::memory_order_release); }
 
  private:
-  static void pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  }
   std::atomic<bool> held_{false};
 };
 
