@@ -132,6 +132,60 @@ Node* Tree::child(Node* n, unsigned i) {
   return c;
 }
 
+void Tree::aheadStart(Ahead* a, const uint8_t* key, uint32_t rec) {
+  *a = Ahead();
+  a->key = key;
+  a->rec = rec;
+  Node* n = rootPage();  // kept between calls: its arrays are on their way (warm)
+  if (n && n->root) a->n = n;
+}
+
+bool Tree::aheadStep(Ahead* a) {
+  Node* n = a->n;
+  if (!n) return false;
+  if (a->parent) {
+    // n's object has come: check it is still that child, and ask for its arrays
+    Node* p = a->parent;
+    a->parent = nullptr;
+    if (!(n->off == p->kids[a->i] && n->owner == sh_.owner) || n->root) {
+      a->n = nullptr;
+      return false;
+    }
+    fetchAhead(n->keys.data(), n->keys.size());
+    fetchAhead(n->recs.data(), n->recs.size() * 4);
+    if (!n->leaf) {
+      fetchAhead(n->kids.data(), n->kids.size() * 4);
+      fetchAhead(n->kidNodes.data(), n->kidNodes.size() * sizeof(Node*));
+    }
+    return true;
+  }
+  if (n->leaf) return false;
+  if (++a->depth > kMaxDepth || n->n() == 0) {
+    a->n = nullptr;
+    return false;
+  }
+  // n's arrays have come: choose the child as insert would, and ask for its object
+  const unsigned kl = sh_.keyLen;
+  unsigned i = firstWhere(n->n(), [&](unsigned j) {
+    int c = std::memcmp(n->key(j), a->key, kl);
+    if (c) return c > 0;
+    const uint32_t r = n->recs[j];
+    return r == a->rec || (sh_.desc ? r < a->rec : r > a->rec);
+  });
+  if (i == n->n()) i = n->n() - 1;
+  Node* c = n->kidNodes.size() == n->kids.size() ? n->kidNodes[i] : nullptr;
+  if (!c) c = child(n, i);  // not met yet: read now
+  if (!c) {
+    a->n = nullptr;
+    return false;
+  }
+  fetchAhead(c, kNodeObject);
+  a->n = c;
+  a->parent = n;
+  a->i = i;
+  return true;
+}
+
 int Tree::cmp(const uint8_t* ka, uint32_t ra, const uint8_t* kb, uint32_t rb) const {
   int c = std::memcmp(ka, kb, sh_.keyLen);
   if (c) return c;

@@ -84,6 +84,22 @@ class Tree {
   // every entry in storage order (tests and re-index checks)
   int walk(std::vector<uint8_t>* keys, std::vector<uint32_t>* recs);
 
+  // A look ahead along the pages that insert(key, rec) or remove(key, rec) is about to reach,
+  // reading only and asking memory for each page before it is read. Each step does one thing
+  // that then waits for memory (a page's object, or its arrays), so that a caller taking turns
+  // over the ahead of several trees waits for all their pages at once instead of one after
+  // another. What an insert or remove does never depends on it.
+  struct Ahead {
+    Node* n = nullptr;       // nullptr: done
+    Node* parent = nullptr;  // n is its child i, not yet checked
+    unsigned i = 0;
+    unsigned depth = 0;
+    const uint8_t* key = nullptr;
+    uint32_t rec = 0;
+  };
+  void aheadStart(Ahead* a, const uint8_t* key, uint32_t rec);
+  bool aheadStep(Ahead* a);  // false: done (a->n the leaf reached, or nullptr)
+
  private:
   struct Step {
     Node* node;

@@ -6,6 +6,7 @@
 // functions at the points named below and nowhere else touches index files.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,14 +62,17 @@ namespace xb_index {
 int openProduction(Data4* d4);                        // in d4open, when autoOpen; 0 when none
 int createProduction(Data4* d4, const TAG4INFO* tags);  // in d4create, when tags are given
 void closeAll(Data4* d4);                             // in d4close
-// after a record was appended (d4->recNum is its number, d4->record its image)
-int recordAppended(Data4* d4);
+// Appends d4->record as record rec: write() puts it in the table, and the tags take its keys
+// (in a shared table while it writes: the index locks keep every other process off them). When
+// the write fails, its result is given and no tag keeps the keys; *written says whether the
+// record is in the table (a failure of the tags after it wrote is given as well).
+int appendWithKeys(Data4* d4, long rec, const std::function<int()>& write, bool* written);
 // before d4->record replaces d4->recordOld as record d4->recNum on disk
 int recordChanging(Data4* d4);
 // Just before the table writes d4->record as a new record (appending) or as record d4->recNum:
 // r4unique or e4unique when a tag of that code already holds the record's key (then nothing may
 // be written). When such a tag exists and it gives 0, and for every append to a shared table
-// with index files, the index locks stay held until the following recordAppended/recordChanging;
+// with index files, the index locks stay held until the following appendWithKeys/recordChanging;
 // endCheck releases them when the record was not written after all (harmless otherwise).
 int checkUnique(Data4* d4, bool appending);
 void endCheck(Data4* d4);

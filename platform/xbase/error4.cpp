@@ -4,6 +4,7 @@
 // gave (file, field, record ...), separated by " | ". The file is opened for each line, so several
 // processes can share it and a line is never lost in a buffer when a process dies.
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "platform/xbase/table4.h"
@@ -89,6 +90,9 @@ const char* error4text(Code4*, int code) {
 
 int error4describe(Code4* c4, int code, long extra, const char* s1, const char* s2, const char* s3) {
   if (!c4) return code;
+  // a record's write and the index pages changed meanwhile on helper threads may both fail
+  static std::mutex reporting;
+  std::lock_guard<std::mutex> one(reporting);
   c4->errorCode = code;
   int y, mo, d, h, mi, s;
   xb_os::current().now(&y, &mo, &d, &h, &mi, &s);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <mutex>
 
 #include "platform/xbase/file4.h"
@@ -33,10 +34,6 @@ namespace {
 std::unique_lock<xb_work::SpinLock> guard(Index4* i4) {
   return i4->sideBySide ? std::unique_lock<xb_work::SpinLock>(i4->storeMu) : std::unique_lock<xb_work::SpinLock>();
 }
-
-// the lane (work4.h) of the trees of tag number k (owners 1 + 2k and 2 + 2k, bindTrees), so that
-// a tag stays on one thread from change to change; other pages go with lane 0
-unsigned laneOf(int owner, unsigned lanes) { return owner > 0 ? static_cast<unsigned>((owner - 1) / 2) % lanes : 0; }
 
 thread_local unsigned laneHere = 0;  // the lane this thread runs (C6)
 
@@ -215,6 +212,7 @@ void bindTrees(Tag4* t, int number) {
   sh.pad = t->numeric ? 0 : ' ';
   sh.desc = t->hdr.descending;
   sh.owner = 1 + 2 * number;
+  if (number >= 0) t->number = static_cast<unsigned>(number);
   t->tree.bind(t->index, sh, &t->hdr.root, &t->hdrDirty);
   sh.desc = false;
   sh.owner = 2 + 2 * number;
@@ -772,28 +770,149 @@ int changeTag(Tag4* t, uint32_t rec) {
 // no reader sees them before the release); the release then has only new pages left to write.
 constexpr size_t kSideBySide = 4;
 
-int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, uint32_t rec) {
+// A lane's share of a change's tags: its slice of the order, taken whole by the lane itself or,
+// while it has not begun, one by one from the back by a lane done with its own, in one word
+// (front | back << 16). Each share has a line of its own, so that a lane's claims cost the
+// others no cache miss.
+struct alignas(64) Share {
+  std::atomic<uint32_t> ends{0};
+  unsigned first = 0;  // where the slice starts in the order
+};
+
+// the whole slice that is left, [*from, *to) of the order
+bool claimAll(Share& s, unsigned* from, unsigned* to) {
+  uint32_t e = s.ends.load(std::memory_order_relaxed);
+  for (;;) {
+    const unsigned f = e & 0xFFFF, b = e >> 16;
+    if (f >= b) return false;
+    if (s.ends.compare_exchange_weak(e, b | b << 16, std::memory_order_relaxed)) {
+      *from = s.first + f;
+      *to = s.first + b;
+      return true;
+    }
+  }
+}
+
+// the last tag of the slice that is left
+bool claimLast(Share& s, unsigned* at) {
+  uint32_t e = s.ends.load(std::memory_order_relaxed);
+  for (;;) {
+    const unsigned f = e & 0xFFFF, b = e >> 16;
+    if (f >= b) return false;
+    if (s.ends.compare_exchange_weak(e, f | (b - 1) << 16, std::memory_order_relaxed)) {
+      *at = s.first + b - 1;
+      return true;
+    }
+  }
+}
+
+// The pages a lane's trees are about to change, walked towards side by side (Tree::Ahead) so
+// that the lane waits for memory once per level rather than once per level of every tree; then
+// the map's images of the leaves reached, which the lane's encoding will overwrite.
+constexpr unsigned kAhead = 16;
+
+void lookAhead(Index4* i4, const std::vector<Tag4*>& tags, const unsigned* order, unsigned from, unsigned to,
+               uint32_t rec, bool encode) {
+  xb_cdx::Tree::Ahead a[kAhead];
+  xb_cdx::Tree* tree[kAhead];
+  unsigned n = 0;
+  auto start = [&](Tag4* t, const std::string& key) {
+    // a unique tag's entry may go to its companion instead: the visible tree is the likelier
+    t->tree.aheadStart(&a[n], reinterpret_cast<const uint8_t*>(key.data()), rec);
+    tree[n++] = &t->tree;
+  };
+  for (unsigned at = from; at < to && n + 2 <= kAhead; ++at) {
+    Tag4* t = tags[order[at]];
+    if (t->inOld) start(t, t->keyOld);
+    if (t->inNew) start(t, t->keyNew);
+  }
+  for (bool more = true; more;) {
+    more = false;
+    for (unsigned j = 0; j < n; ++j) more = tree[j]->aheadStep(&a[j]) || more;
+  }
+  if (!encode) return;
+  for (unsigned j = 0; j < n; ++j) {
+    const Node* leaf = a[j].n;
+    if (leaf && leaf->leaf && leaf->off + static_cast<unsigned long long>(kPage) <= i4->fileLen)
+      for (unsigned o = 0; o < kPage; o += 64) __builtin_prefetch(i4->map + leaf->off + o, 1);
+  }
+}
+
+// what changeTag did, undone (a record that was not written after all)
+int undoTag(Tag4* t, uint32_t rec) {
+  int rc = 0;
+  if (t->inNew && (rc = removeEntry(t, t->keyNew, rec)) < 0) return rc;
+  if (t->inOld && (rc = addEntry(t, t->keyOld, rec)) < 0) return rc;
+  return 0;
+}
+
+// The record's own write to the table, when the tags change before it is known to have worked:
+// run once (by the first file that changes tags, or after them all), its result kept.
+struct RecordWrite {
+  const std::function<int()>* write = nullptr;  // nullptr: none, or already run
+  int rc = 0;
+  bool ran = false;
+  int run() {
+    if (write) {
+      rc = (*write)();
+      ran = true;
+      write = nullptr;
+    }
+    return rc;
+  }
+};
+
+// With a record write (w->write), the tags go to the helpers' lanes while the calling thread
+// writes the record; should the write fail, each tag changed is undone and nothing else is done.
+int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, uint32_t rec, RecordWrite* w) {
   const unsigned lanes = xb_work::lanes();
-  if (tags.size() < kSideBySide || lanes == 1) {
+  if (tags.size() < kSideBySide || lanes == 1 || tags.size() > 0xFFFF) {
+    if (w->run() != 0) return 0;
     for (Tag4* t : tags) {
       int rc = changeTag(t, rec);
       if (rc < 0) return rc;
     }
     return 0;
   }
+  const std::function<int()>* write = w->write;
+  w->write = nullptr;
   // the map is made to span the whole file first: nothing moves it while the lanes run
   const bool encode = !exclusiveUse(i4) && i4->fileLen >= kPage && mapped(i4, i4->fileLen - kPage, kPage);
-  std::vector<int> results(tags.size(), 0);
-  std::vector<std::atomic<bool>> taken(tags.size());
+  // each tag in the lane of its number (its number is read here, beside the keys just made,
+  // not in the tree another lane has just changed); none in the caller's when it writes
+  const unsigned first = write ? 1 : 0, own = lanes - first;
+  auto laneOf = [&](const Tag4* t) { return first + t->number % own; };
+  Share share[xb_work::kMaxLanes];
+  unsigned count[xb_work::kMaxLanes] = {};
+  for (Tag4* t : tags) ++count[laneOf(t)];
+  for (unsigned k = 0, at = 0; k < lanes; ++k) {
+    share[k].first = at;
+    share[k].ends.store(count[k] << 16, std::memory_order_relaxed);
+    at += count[k];
+    count[k] = share[k].first;  // from here: where the next tag of lane k goes
+  }
+  std::vector<unsigned> order(tags.size());
+  for (unsigned j = 0; j < tags.size(); ++j) order[count[laneOf(tags[j])]++] = j;
+  std::vector<int> results(tags.size(), 0);  // written only on an error
   auto lane = [&](size_t k) {
     laneHere = static_cast<unsigned>(k);
-    auto take = [&](size_t j) {
-      if (!taken[j].exchange(true, std::memory_order_relaxed)) results[j] = changeTag(tags[j], rec);
+    if (k == 0 && write) {
+      w->rc = (*write)();
+      w->ran = true;
+    }
+    auto run = [&](unsigned at) {
+      const unsigned j = order[at];
+      if (int rc = changeTag(tags[j], rec); rc < 0) results[j] = rc;
     };
-    // its own tags first, then, from the last one back, those another lane has not begun yet
-    for (size_t j = 0; j < tags.size(); ++j)
-      if (laneOf(tags[j]->tree.shape().owner, lanes) == k) take(j);
-    for (size_t j = tags.size(); j-- > 0;) take(j);
+    // its own tags at once (those another lane has taken meanwhile excepted), then, from the
+    // last one back, those of a lane that has not begun
+    unsigned at, to;
+    if (claimAll(share[k], &at, &to)) {
+      lookAhead(i4, tags, order.data(), at, to, rec, encode);
+      for (; at < to; ++at) run(at);
+    }
+    for (unsigned v = 1; v < lanes; ++v)
+      while (claimLast(share[(k + v) % lanes], &at)) run(at);
     if (!encode) return;
     std::vector<Node*>& mine = i4->lane[k].dirty;
     size_t kept = 0;
@@ -817,6 +936,15 @@ int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, uint32_t rec) {
     i4->dirtyPages.insert(i4->dirtyPages.end(), l.dirty.begin(), l.dirty.end());
     l.dirty.clear();
     l.changed = false;
+  }
+  if (w->ran && w->rc != 0) {
+    // the record is not there: its keys leave the tags again (the index lock was held all along,
+    // so no other process has seen them); the pages changed twice are written at the release
+    int result = 0;
+    for (size_t j = 0; j < tags.size(); ++j)
+      if (results[j] == 0)
+        if (int rc = undoTag(tags[j], rec); rc < 0 && result == 0) result = rc;
+    return result;
   }
   for (int rc : results)
     if (rc < 0) return rc;
@@ -884,9 +1012,22 @@ int refusal(Data4* d4, size_t locked, uint32_t rec) {
 
 const char* oldImageOf(Data4* d4) { return d4->recordOld.size() >= d4->recWidth ? d4->recordOld.data() : nullptr; }
 
-// The record (d4->record as record d4->recNum) replaces oldImage (nullptr: a new record).
-int changeTags(Data4* d4, const char* oldImage) {
-  const uint32_t rec = static_cast<uint32_t>(d4->recNum);
+// The record (d4->record as record rec) replaces oldImage (nullptr: a new record). With a
+// write (a new record not yet in the table), the write runs as below and *written says whether
+// it did; each failure before it leaves the record unwritten.
+int changeTags(Data4* d4, const char* oldImage, uint32_t rec, const std::function<int()>* write = nullptr,
+               bool* written = nullptr) {
+  RecordWrite w;
+  w.write = write;
+  struct Report {
+    RecordWrite& w;
+    bool* written;
+    ~Report() {
+      if (written) *written = w.ran && w.rc == 0;
+    }
+  } report{w, written};
+  // an exclusive table's tags may only put the keys aside (pendKeys): the record goes first
+  if (d4->exclusive && w.run() != 0) return w.rc;
   // 1. keys before and after, per tag
   int rc = evaluateKeys(d4, oldImage);
   if (rc < 0) return rc;
@@ -912,8 +1053,11 @@ int changeTags(Data4* d4, const char* oldImage) {
       if (t->unique && (rc = ensureCompanion(t)) < 0) break;
       work.push_back(t);
     }
-    if (rc == 0) rc = changeSideBySide(d4->indexes[k], work, rec);
+    if (rc == 0) rc = changeSideBySide(d4->indexes[k], work, rec, &w);
+    if (w.ran && w.rc != 0) break;
   }
+  if (rc == 0) w.run();  // no file had tags to change: the record goes now
+  if (w.ran && w.rc != 0) rc = w.rc;
   return unlockAll(d4, locked, rc);
 }
 
@@ -971,14 +1115,18 @@ void closeAll(Data4* d4) {
   d4->selected = nullptr;
 }
 
-int recordAppended(Data4* d4) {
-  if (d4->indexes.empty()) return 0;
-  return changeTags(d4, nullptr);
+int appendWithKeys(Data4* d4, long rec, const std::function<int()>& write, bool* written) {
+  if (d4->indexes.empty()) {
+    int rc = write();
+    *written = rc == 0;
+    return rc;
+  }
+  return changeTags(d4, nullptr, static_cast<uint32_t>(rec), &write, written);
 }
 
 int recordChanging(Data4* d4) {
   if (d4->indexes.empty()) return 0;
-  return changeTags(d4, oldImageOf(d4));
+  return changeTags(d4, oldImageOf(d4), static_cast<uint32_t>(d4->recNum));
 }
 
 int checkUnique(Data4* d4, bool appending) {

@@ -26,11 +26,16 @@
 //       unmaps it first. Without a map every page goes through pread and pwrite.
 //   C6  The tags of one file are separate trees: a change of a record (of 4 tags or more) brings
 //       them up to date side by side in lanes on helper threads (work4.h). Each tag has a lane of
-//       its own, so that it stays in one core's caches; a lane done early takes tags another lane
-//       has not begun. A tag is claimed once, so one thread changes it. Meanwhile (sideBySide)
-//       loading and creating pages and reporting damage take storeMu, and each lane lists the
-//       pages it changes by itself; everything else a tree touches is its own. In shared use each
-//       lane encodes its changed pages into the map before the lanes end.
+//       its own (by its number), so that it stays in one core's caches. A lane takes all its tags
+//       at once and first walks towards their pages side by side (Tree::Ahead), so that it waits
+//       for memory once per level rather than once per level of each tree; a lane done early
+//       takes the tags of a lane that has not begun. A tag is claimed once, so one thread
+//       changes it. Meanwhile (sideBySide) loading and creating pages and reporting damage take
+//       storeMu, and each lane lists the pages it changes by itself; everything else a tree
+//       touches is its own. In shared use each lane encodes its changed pages into the map
+//       before the lanes end. An append to a shared table writes the record on the calling
+//       thread while the helpers change the tags (the index locks keep every other process off
+//       them); when the write fails, each tag changed is undone before the locks are released.
 // Unique tags keep a companion tree (every key of the records that pass the filter, with its
 // record number) beside the visible tree, so that when the record holding a key leaves, the
 // next live record with that key (the lowest record number) takes its place; the companion holds
@@ -82,6 +87,7 @@ struct Tag4 {
 
   std::string keyOld, keyNew, scratch;
   bool inOld = false, inNew = false;
+  unsigned number = 0;  // its place among the file's tags, which gives its lane (C6)
 };
 
 struct Index4 : xb_cdx::Store {
@@ -126,7 +132,8 @@ struct Index4 : xb_cdx::Store {
 
   // C6
   bool sideBySide = false;    // trees of this file are being changed in lanes on several threads
-  xb_work::SpinLock storeMu;  // then guards the cache and the damage report
+  alignas(64) xb_work::SpinLock storeMu;  // then guards the cache and the damage report (a line
+                                          // of its own: the fields beside it are read all along)
   struct alignas(64) Lane {   // what a lane's trees changed meanwhile
     std::vector<xb_cdx::Node*> dirty;
     bool changed = false;

@@ -240,14 +240,16 @@ int d4append(Data4* d4) {
   // a refused key leaves the table as it was; the index locks taken here keep others off the
   // new record until its keys are in the tags
   if (rc == 0) rc = xb_index::checkUnique(d4, true);
-  if (rc == 0) rc = appendRecord(d4, d4->record.data());
   if (rc == 0) {
-    d4->recNum = count(d4);
-    d4->atEof = d4->atBof = false;
-    d4->recordChanged = false;
-    t->appendStarted = false;
-    rc = xb_index::recordAppended(d4);
-    d4->recordOld = d4->record;
+    bool written = false;
+    rc = xb_index::appendWithKeys(d4, count(d4) + 1, [&] { return appendRecord(d4, d4->record.data()); }, &written);
+    if (written) {
+      d4->recNum = count(d4);
+      d4->atEof = d4->atBof = false;
+      d4->recordChanged = false;
+      t->appendStarted = false;
+      d4->recordOld = d4->record;
+    }
   }
   xb_index::endCheck(d4);
   if (took) releaseAppend(d4);

@@ -50,7 +50,7 @@ class SpinLock {
   std::atomic<bool> held_{false};
 };
 
-constexpr unsigned kMaxLanes = 4;
+constexpr unsigned kMaxLanes = 8;
 
 // 1 + the helpers there are, at most kMaxLanes (1: every batch runs on the caller)
 unsigned lanes();

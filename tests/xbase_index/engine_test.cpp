@@ -845,6 +845,69 @@ TEST_F(IndexTest, WithoutFileMapsPagesGoThroughReadsAndWrites) {
   EXPECT_EQ(log(), "");
 }
 
+// An append whose record cannot be written (the disk is full) leaves no key of it in any tag,
+// although the tags take the keys while the record is being written: the next append takes the
+// same record number, and every tag still equals the reference and a re-index.
+TEST_F(IndexTest, AFailedRecordWriteLeavesNoKeyInAnyTag) {
+  struct FullTable : ForwardingOs {
+    int table = -1;
+    bool full = false;
+    explicit FullTable(xb_os::Os* r) : ForwardingOs(r) {}
+    int open(const std::string& path, xb_os::OpenMode m) override {
+      int fd = real->open(path, m);
+      if (path.size() > 4 && path.compare(path.size() - 4, 4, ".DBF") == 0) table = fd;
+      return fd;
+    }
+    long long pwrite(int fd, const void* b, unsigned long long n, long long pos) override {
+      if (full && fd == table) return -ENOSPC;
+      return real->pwrite(fd, b, n, pos);
+    }
+    // the index file keeps its map, as it has on a local disk
+    const char* mapRead(int fd, long long len) override { return real->mapRead(fd, len); }
+    char* mapWrite(int fd, long long len) override { return real->mapWrite(fd, len); }
+    void unmap(const char* addr, long long len) override { real->unmap(addr, len); }
+  } os(&xb_os::current());
+  struct Restore {
+    xb_os::Os* old;
+    ~Restore() { xb_os::install(old); }
+  } restore{xb_os::install(&os)};
+  code4accessMode(&cb, OPEN4DENY_NONE);
+  Data4* d4 = create("FULL.DBF");
+  ASSERT_NE(d4, nullptr);
+  std::mt19937 rng(31);
+  for (int round = 0; round < 3; ++round) {
+    for (int step = 0; step < 400; ++step) {
+      randomStep(d4, rng, true);
+      if (HasFatalFailure()) return;
+    }
+    const long count = d4recCount(d4);
+    os.full = true;
+    for (const char* code : {"A1", "ZZ", "B10", "NEW"}) {
+      ASSERT_EQ(d4lockAppend(d4), 0);
+      ASSERT_EQ(d4appendStart(d4, 0), 0);
+      d4blank(d4);
+      f4assign(d4field(d4, "CODE"), code);
+      f4assign(d4field(d4, "GRP"), "G9");  // a key no other record holds: the unique tag takes it
+      f4assign(d4field(d4, "DAY"), "20240101");
+      EXPECT_EQ(d4append(d4), e4write);
+      d4unlock(d4);
+    }
+    os.full = false;
+    EXPECT_EQ(d4recCount(d4), count);
+    checkAllTags(d4, "after the failed appends");
+  }
+  EXPECT_NE(log().find("cannot append record"), std::string::npos);
+  EXPECT_EQ(log().find("damaged"), std::string::npos) << log();
+  ASSERT_EQ(d4close(d4), 0);
+  code4accessMode(&cb, OPEN4DENY_RW);
+  d4 = d4open(&cb, p("FULL.DBF").c_str());
+  ASSERT_NE(d4, nullptr) << log();
+  checkAllTags(d4, "reopened");
+  ASSERT_EQ(d4reindex(d4), 0) << log();
+  checkAllTags(d4, "re-indexed");
+  ASSERT_EQ(d4close(d4), 0);
+}
+
 // Records appended to a table held exclusively whose tags are still empty: each tag is built
 // whole when it is next used, with the same entries as a re-index, and stays right through the
 // changes that follow and after reopening.
