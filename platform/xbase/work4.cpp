@@ -1,10 +1,12 @@
 // The helper threads of forLanes (work4.h).
 //
 // One word (state) says which batch runs: its number times two, plus one while it is open. The
-// caller writes the batch (job, claimed) while the batch is closed, opens it, runs lanes, closes
-// it, and then waits until no helper is inside. A helper counts itself in (inside), and only then
-// checks that the batch it saw is still the open one: either the caller sees it inside, or it sees
-// the batch closed and runs nothing. A lane is run by whoever sets its bit in claimed first.
+// caller writes the batch (job) while the batch is closed, opens it, runs lanes, closes it, and
+// then waits until no helper is inside. A helper marks itself inside, and only then checks that
+// the batch it saw is still the open one: either the caller sees it inside, or it sees the batch
+// closed and runs nothing. A lane is run by whoever first puts the batch's number in its claim.
+// Each helper's mark and claim have a cache line of their own: at the start of a batch the
+// helpers then wait for no other helper, only for the word that opened it.
 #include "platform/xbase/work4.h"
 
 #include <pthread.h>
@@ -23,20 +25,24 @@ constexpr unsigned kMaxHelpers = kMaxLanes - 1;
 // record changes of a busy writer, short enough not to burn a core for a clerk's single save
 constexpr auto kLinger = std::chrono::microseconds(200);
 
+struct alignas(64) Lane {
+  std::atomic<uint32_t> claim{0};  // the number of the last batch whose lane this ran in
+  std::atomic<bool> inside{false};
+};
+
 struct Pool {
   std::atomic<uint32_t> state{0};
-  std::atomic<unsigned> inside{0};
   std::atomic<unsigned> sleepers{0};
   std::atomic<bool> busy{false};  // a batch runs (another caller meanwhile runs alone)
-  std::atomic<uint32_t> claimed{0};
   const Job* job = nullptr;  // written only while the batch is closed and no helper is inside
   unsigned count = 0;        // helpers
+  Lane lane[kMaxLanes];
 
-  void run(unsigned lane) {
-    if (!(claimed.fetch_or(1u << lane) & (1u << lane))) (*job)(lane);
+  void run(unsigned k, uint32_t batch) {
+    if (lane[k].claim.load(std::memory_order_relaxed) != batch && lane[k].claim.exchange(batch) != batch) (*job)(k);
   }
 
-  void helper(unsigned lane) {
+  void helper(unsigned k) {
     uint32_t seen = state.load() >> 1;
     for (;;) {
       uint32_t s = state.load();
@@ -56,9 +62,10 @@ struct Pool {
       }
       seen = s >> 1;
       if (!(s & 1)) continue;
-      inside.fetch_add(1);
-      if (state.load() == s) run(lane);
-      inside.fetch_sub(1);
+      Lane& mine = lane[k];
+      mine.inside.store(true);
+      if (state.load() == s) run(k, seen);
+      mine.inside.store(false);
     }
   }
 };
@@ -110,13 +117,14 @@ void forLanes(Job job) {
     return;
   }
   p->job = &job;
-  p->claimed.store(0, std::memory_order_relaxed);
-  const uint32_t open = ((p->state.load() >> 1) + 1) << 1 | 1;
+  const uint32_t batch = ((p->state.load() >> 1) + 1) & 0x7FFFFFFF;  // as a helper reads it back
+  const uint32_t open = batch << 1 | 1;
   p->state.store(open);
   if (p->sleepers.load()) p->state.notify_all();
-  for (unsigned k = 0; k <= p->count; ++k) p->run(k);
+  for (unsigned k = 0; k <= p->count; ++k) p->run(k, batch);
   p->state.store(open & ~1u);
-  while (p->inside.load() != 0) relax();
+  for (unsigned k = 1; k <= p->count; ++k)
+    while (p->lane[k].inside.load()) relax();
   p->busy.store(false);
 }
 
