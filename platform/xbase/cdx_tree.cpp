@@ -26,12 +26,13 @@ void changedFrom(Node* n, unsigned i) {
   if (n->clean > i) n->clean = i;
 }
 
-void insertEntry(Node* n, unsigned at, const uint8_t* key, uint32_t rec, uint32_t kid) {
+// kidNode: the child's object when at hand (a page just split), found without a lookup then
+void insertEntry(Node* n, unsigned at, const uint8_t* key, uint32_t rec, uint32_t kid, Node* kidNode = nullptr) {
   n->keys.insert(n->keys.begin() + static_cast<size_t>(at) * n->keyLen, key, key + n->keyLen);
   n->recs.insert(n->recs.begin() + at, rec);
   if (!n->leaf) {
     // the children already found stay found (child() checks each against kids anyway)
-    if (n->kidNodes.size() == n->kids.size()) n->kidNodes.insert(n->kidNodes.begin() + at, nullptr);
+    if (n->kidNodes.size() == n->kids.size()) n->kidNodes.insert(n->kidNodes.begin() + at, kidNode);
     n->kids.insert(n->kids.begin() + at, kid);
   }
   changedFrom(n, at);
@@ -406,8 +407,8 @@ int Tree::splitInto(std::vector<Step>& path, Node* l, Node* r) {
     if (!root) return -1;
     l->root = false;
     st_->touch(l);
-    insertEntry(root, 0, l->key(l->n() - 1), l->recs[l->n() - 1], l->off);
-    insertEntry(root, 1, r->key(r->n() - 1), r->recs[r->n() - 1], r->off);
+    insertEntry(root, 0, l->key(l->n() - 1), l->recs[l->n() - 1], l->off, l);
+    insertEntry(root, 1, r->key(r->n() - 1), r->recs[r->n() - 1], r->off, r);
     setRoot(root);
     return 0;
   }
@@ -417,7 +418,7 @@ int Tree::splitInto(std::vector<Step>& path, Node* l, Node* r) {
   std::memcpy(p->key(ci), l->key(l->n() - 1), kl);
   p->recs[ci] = l->recs[l->n() - 1];
   changedFrom(p, ci);
-  insertEntry(p, ci + 1, r->key(r->n() - 1), r->recs[r->n() - 1], r->off);
+  insertEntry(p, ci + 1, r->key(r->n() - 1), r->recs[r->n() - 1], r->off, r);
   const bool atEnd = ci + 2 == p->n();
   if (fits(p)) {
     st_->touch(p);

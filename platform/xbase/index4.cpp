@@ -87,15 +87,15 @@ Node* Index4::loadPage(uint32_t off, const xb_cdx::Shape& s) {
 }
 
 Node* Index4::create(const xb_cdx::Shape& s, bool leaf) {
-  auto g = guard(this);
-  auto n = std::make_unique<Node>();
-  n->off = static_cast<uint32_t>(fileEnd);
-  fileEnd += kPage;
+  auto n = std::make_unique<Node>();  // made before the lock: other lanes wait only for the cache
   n->leaf = leaf;
   n->keyLen = s.keyLen;
   n->owner = s.owner;
   n->pad = s.pad;
   Node* raw = n.get();
+  auto g = guard(this);
+  n->off = static_cast<uint32_t>(fileEnd);
+  fileEnd += kPage;
   auto& slot = cache[raw->off];
   if (slot) {
     // an object left at that place is kept until the cache is next emptied or trimmed (another
@@ -165,16 +165,29 @@ int trimCache(Index4* i4) {
   }
   // Clean leaves go (in no particular order: a working set larger than the cache is met at
   // random anyway) until a quarter of the limit is free, so that the hot pages mostly stay.
+  // The pages that go are marked first, and only the interior entries that name them (or an
+  // object replaced in place) forget their child: the others keep theirs, so that the next
+  // descents find their pages without a lookup.
+  constexpr int kGoing = -4;
   const size_t target = i4->cacheLimit - i4->cacheLimit / 4;
+  size_t going = 0;
+  for (auto& [off, n] : i4->cache) {
+    if (i4->cache.size() - going <= target) break;
+    if (!n->dirty && (n->leaf || n->owner == -2)) {
+      n->owner = kGoing;
+      ++going;
+    }
+  }
   ++i4->pageGen;
+  for (auto& [off, n] : i4->cache)
+    if (!n->leaf)
+      for (Node*& c : n->kidNodes)
+        if (c && (c->owner == kGoing || c->owner == -3)) c = nullptr;
   i4->retired.clear();
-  for (auto it = i4->cache.begin(); it != i4->cache.end() && i4->cache.size() > target;) {
-    Node* n = it->second.get();
-    if (!n->dirty && (n->leaf || n->owner == -2)) it = i4->cache.erase(it);
+  for (auto it = i4->cache.begin(); it != i4->cache.end();) {
+    if (it->second->owner == kGoing) it = i4->cache.erase(it);
     else ++it;
   }
-  for (auto& [off, n] : i4->cache)
-    if (!n->leaf) n->kidNodes.clear();  // they may name dropped leaves; children are found again by offset
   if (i4->cache.size() > i4->cacheLimit && i4->dirtyPages.empty()) dropPages(i4);
   return 0;
 }
