@@ -783,8 +783,8 @@ int changeTag(Tag4* t, uint32_t rec) {
 // no reader sees them before the release); the release then has only new pages left to write.
 constexpr size_t kSideBySide = 4;
 
-// A lane's share of a change's tags: its slice of the order, taken whole by the lane itself or,
-// while it has not begun, one by one from the back by a lane done with its own, in one word
+// A lane's share of a change's tags: its slice of the order, taken a few at a time from the front
+// by the lane itself and one by one from the back by a lane done with its own, in one word
 // (front | back << 16). Each share has a line of its own, so that a lane's claims cost the
 // others no cache miss.
 struct alignas(64) Share {
@@ -792,15 +792,19 @@ struct alignas(64) Share {
   unsigned first = 0;  // where the slice starts in the order
 };
 
-// the whole slice that is left, [*from, *to) of the order
-bool claimAll(Share& s, unsigned* from, unsigned* to) {
+// A lane takes its own tags a few at a time, walked towards together (lookAhead): a lane that is
+// done early, or the caller done with its record, takes the tags left from the back.
+constexpr unsigned kChunk = 2;
+
+// the next few tags of the slice that is left, [*from, *to) of the order
+bool claimFirst(Share& s, unsigned most, unsigned* from, unsigned* to) {
   uint32_t e = s.ends.load(std::memory_order_relaxed);
   for (;;) {
-    const unsigned f = e & 0xFFFF, b = e >> 16;
+    const unsigned f = e & 0xFFFF, b = e >> 16, n = std::min(most, b - f);
     if (f >= b) return false;
-    if (s.ends.compare_exchange_weak(e, b | b << 16, std::memory_order_relaxed)) {
+    if (s.ends.compare_exchange_weak(e, (f + n) | b << 16, std::memory_order_relaxed)) {
       *from = s.first + f;
-      *to = s.first + b;
+      *to = s.first + f + n;
       return true;
     }
   }
@@ -917,10 +921,10 @@ int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, uint32_t rec, R
       const unsigned j = order[at];
       if (int rc = changeTag(tags[j], rec); rc < 0) results[j] = rc;
     };
-    // its own tags at once (those another lane has taken meanwhile excepted), then, from the
-    // last one back, those of a lane that has not begun
+    // its own tags a few at a time, then, from the last one back, those another lane has not
+    // taken yet
     unsigned at, to;
-    if (claimAll(share[k], &at, &to)) {
+    while (claimFirst(share[k], kChunk, &at, &to)) {
       lookAhead(i4, tags, order.data(), at, to, rec, encode);
       for (; at < to; ++at) run(at);
     }

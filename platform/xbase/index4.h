@@ -26,11 +26,12 @@
 //       unmaps it first. Without a map every page goes through pread and pwrite.
 //   C6  The tags of one file are separate trees: a change of a record (of 4 tags or more) brings
 //       them up to date side by side in lanes on helper threads (work4.h). Each tag has a lane of
-//       its own (by its number), so that it stays in one core's caches. A lane takes all its tags
-//       at once and first walks towards their pages side by side (Tree::Ahead), so that it waits
-//       for memory once per level rather than once per level of each tree; a lane done early
-//       takes the tags of a lane that has not begun. A tag is claimed once, so one thread
-//       changes it. Meanwhile (sideBySide) loading and creating pages and reporting damage take
+//       its own (by its number), so that it stays in one core's caches. A lane takes its tags a
+//       few at a time and first walks towards their pages side by side (Tree::Ahead), so that it
+//       waits for memory once per level rather than once per level of each tree; a lane done
+//       early takes, from the back, the tags another lane has not taken yet. A tag is claimed
+//       once, so one thread changes it. Meanwhile (sideBySide) loading and creating pages and
+//       reporting damage take
 //       storeMu, and each lane lists the pages it changes by itself; everything else a tree
 //       touches is its own. In shared use each lane encodes its changed pages into the map
 //       before the lanes end. An append to a shared table writes the record on the calling
