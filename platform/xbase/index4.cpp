@@ -911,16 +911,70 @@ int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, uint32_t rec, R
   std::vector<unsigned> order(tags.size());
   for (unsigned j = 0; j < tags.size(); ++j) order[count[laneOf(tags[j])]++] = j;
   std::vector<int> results(tags.size(), 0);  // written only on an error
+  // New pages lie beyond the file's end, where the map does not reach, and go out by pwrite. With
+  // a record write, the caller writes them once it is done with the record, while the helpers
+  // still change tags: a lane hands over a tag's new pages once the tag is done, when they are
+  // final for this change. What it writes is marked clean after the lanes (a page it could not
+  // write stays for the release).
+  struct NewPages {
+    xb_work::SpinLock mu;
+    std::vector<Node*> ready;
+    std::atomic<size_t> done{0};  // tags done
+  } fresh;
+  const bool early = write && encode;
+  std::vector<Node*> written;
+  unsigned long long grown = i4->fileLen;
+  auto writeNew = [&](Node* n) {
+    uint8_t page[kPage];
+    xb_cdx::encodeNode(*n, n->pad, page);
+    if (xb_os::current().pwrite(i4->fd, page, kPage, n->off) != static_cast<long long>(kPage)) return;
+    written.push_back(n);
+    grown = std::max(grown, n->off + static_cast<unsigned long long>(kPage));
+  };
   auto lane = [&](size_t k) {
     laneHere = static_cast<unsigned>(k);
     if (k == 0 && write) {
       w->rc = (*write)();
       w->ran = true;
     }
+    size_t handed = 0;  // of this lane's changed pages
     auto run = [&](unsigned at) {
       const unsigned j = order[at];
       if (int rc = changeTag(tags[j], rec); rc < 0) results[j] = rc;
+      if (!early) return;
+      std::vector<Node*>& mine = i4->lane[k].dirty;
+      for (; handed < mine.size(); ++handed)
+        if (mine[handed]->off + static_cast<unsigned long long>(kPage) > i4->fileLen) {
+          std::lock_guard<xb_work::SpinLock> g(fresh.mu);
+          fresh.ready.push_back(mine[handed]);
+        }
+      fresh.done.fetch_add(1, std::memory_order_release);
     };
+    auto take = [&]() -> Node* {
+      std::lock_guard<xb_work::SpinLock> g(fresh.mu);
+      if (fresh.ready.empty()) return nullptr;
+      Node* n = fresh.ready.back();
+      fresh.ready.pop_back();
+      return n;
+    };
+    if (k == 0 && early && w->rc == 0) {
+      // the caller: tags no lane has taken yet, and meanwhile the new pages of the tags done
+      for (;;) {
+        unsigned at;
+        bool took = false;
+        for (unsigned v = 1; v < lanes && !took; ++v) took = claimLast(share[v], &at);
+        if (took) {
+          run(at);
+        } else if (Node* n = take()) {
+          writeNew(n);
+        } else if (fresh.done.load(std::memory_order_acquire) == tags.size()) {
+          while (Node* m = take()) writeNew(m);
+          break;
+        } else {
+          xb_work::relax();
+        }
+      }
+    }
     // its own tags a few at a time, then, from the last one back, those another lane has not
     // taken yet
     unsigned at, to;
@@ -947,6 +1001,8 @@ int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, uint32_t rec, R
   i4->sideBySide = true;
   xb_work::forLanes(lane);
   i4->sideBySide = false;
+  for (Node* n : written) n->dirty = false;
+  i4->fileLen = grown;
   for (unsigned k = 0; k < lanes; ++k) {
     Index4::Lane& l = i4->lane[k];
     if (l.changed) i4->changed = true;
