@@ -37,6 +37,8 @@
 //       before the lanes end. An append to a shared table writes the record on the calling
 //       thread while the helpers change the tags (the index locks keep every other process off
 //       them); when the write fails, each tag changed is undone before the locks are released.
+//       Done with the record, the caller writes the new pages of the tags already changed (by
+//       pwrite, as C5) while the helpers change the rest.
 // Unique tags keep a companion tree (every key of the records that pass the filter, with its
 // record number) beside the visible tree, so that when the record holding a key leaves, the
 // next live record with that key (the lowest record number) takes its place; the companion holds
