@@ -944,7 +944,7 @@ int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, uint32_t rec, R
       if (!early) return;
       std::vector<Node*>& mine = i4->lane[k].dirty;
       for (; handed < mine.size(); ++handed)
-        if (mine[handed]->off + static_cast<unsigned long long>(kPage) > i4->fileLen) {
+        if (mine[handed]->dirty && mine[handed]->off + static_cast<unsigned long long>(kPage) > i4->fileLen) {
           std::lock_guard<xb_work::SpinLock> g(fresh.mu);
           fresh.ready.push_back(mine[handed]);
         }
