@@ -3,6 +3,7 @@
 // and the key length before a byte is read, and keys must come in order.
 #include "platform/xbase/cdx_page.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace xb_cdx {
@@ -192,6 +193,102 @@ void leafRecount(Node* n, uint8_t pad) {
   }
 }
 
+namespace {
+
+// the entry layout of a leaf page, checked against the page bounds
+struct LeafLayout {
+  unsigned count, eb, floor, shift, dupBits, dupMask, trailMask;
+  uint32_t recMask;
+};
+
+bool leafLayout(const uint8_t* page, LeafLayout* l, const char** why) {
+  auto fail = [&](const char* w) {
+    *why = w;
+    return false;
+  };
+  l->count = getLE16(page + 2);
+  l->recMask = getLE32(page + 14);
+  l->dupMask = page[18];
+  l->trailMask = page[19];
+  const unsigned recBits = page[20], dupBits = page[21], trailBits = page[22], eb = page[23];
+  if (l->count) {
+    if (eb < 1 || eb > 8) return fail("leaf entry size out of range");
+    if (recBits > 32 || dupBits > 8 || trailBits > 8 || recBits + dupBits + trailBits > eb * 8)
+      return fail("leaf bit counts out of range");
+    if (kLeafHead + l->count * eb > kPage) return fail("leaf key count beyond the page");
+  }
+  l->eb = eb;
+  l->dupBits = dupBits;
+  l->floor = kLeafHead + l->count * eb;
+  l->shift = eb * 8 - trailBits - dupBits;
+  return true;
+}
+
+}  // namespace
+
+int scanLeaf(const uint8_t* page, unsigned keyLen, uint8_t pad, const uint8_t* key, unsigned len,
+             LeafHit* hit, const char** why) {
+  for (unsigned o = 0; o < kPage; o += 64) __builtin_prefetch(page + o);
+  if (keyLen == 0 || keyLen > kMaxKey) {
+    *why = "key length out of range";
+    return -1;
+  }
+  if (getLE16(page) != 2) {
+    *why = "leaf level holds an interior page";
+    return -1;
+  }
+  LeafLayout lay;
+  if (!leafLayout(page, &lay, why)) return -1;
+  if (len > keyLen) len = keyLen;
+  const uint8_t* const end = page + kPage;
+  unsigned pos = kPage;
+  unsigned m = 0;  // the bytes the previous entry's key shares with key (it is below key)
+  const uint8_t* e = page + kLeafHead;
+  for (unsigned i = 0; i < lay.count; ++i, e += lay.eb) {
+    const uint64_t v = loadEntry(e, lay.eb, end);
+    const unsigned dup = static_cast<unsigned>(v >> lay.shift) & lay.dupMask;
+    const unsigned trail = static_cast<unsigned>(v >> (lay.shift + lay.dupBits)) & lay.trailMask;
+    if (dup + trail > keyLen) {
+      *why = "leaf key counts beyond the key length";
+      return -1;
+    }
+    if (i == 0 && dup) {
+      *why = "first leaf key refers to a previous key";
+      return -1;
+    }
+    const unsigned stored = keyLen - dup - trail;
+    if (pos < lay.floor + stored) {
+      *why = "leaf key bytes overlap the entries";
+      return -1;
+    }
+    pos -= stored;
+    // Sharing more with the previous key than that one shares with key, this key is below key
+    // as well, at the same byte. Otherwise its first dup bytes are key's: compare from there,
+    // the stored bytes first, then the pad.
+    if (i && dup > m) continue;
+    unsigned at = dup;
+    if (at < len) {
+      const unsigned n = std::min(stored, len - at);
+      at += common(page + pos, key + at, n);
+      if (at == dup + n)
+        while (at < len && key[at] == pad) ++at;
+    }
+    if (at < len) {
+      const uint8_t b = at < dup + stored ? page[pos + at - dup] : pad;
+      if (b < key[at]) {
+        m = at;
+        continue;
+      }
+    }
+    hit->at = i;
+    hit->rec = static_cast<uint32_t>(v) & lay.recMask;
+    hit->equal = at >= len;
+    return 0;
+  }
+  hit->at = lay.count;
+  return 1;
+}
+
 bool decodeNode(const uint8_t* page, unsigned keyLen, uint8_t pad, Node* out, const char** why) {
   auto fail = [&](const char* w) {
     *why = w;
@@ -228,20 +325,15 @@ bool decodeNode(const uint8_t* page, unsigned keyLen, uint8_t pad, Node* out, co
     out->clean = count;
     return true;
   }
-  const uint32_t recMask = getLE32(page + 14);
-  const unsigned dupMask = page[18], trailMask = page[19];
-  const unsigned recBits = page[20], dupBits = page[21], trailBits = page[22], eb = page[23];
-  if (count) {
-    if (eb < 1 || eb > 8) return fail("leaf entry size out of range");
-    if (recBits > 32 || dupBits > 8 || trailBits > 8 || recBits + dupBits + trailBits > eb * 8)
-      return fail("leaf bit counts out of range");
-    if (kLeafHead + count * eb > kPage) return fail("leaf key count beyond the page");
-  }
+  LeafLayout lay;
+  if (!leafLayout(page, &lay, why)) return false;
+  const uint32_t recMask = lay.recMask;
+  const unsigned dupMask = lay.dupMask, trailMask = lay.trailMask, dupBits = lay.dupBits, eb = lay.eb;
   // room for the last key's whole-block stores; cut back at the end (no reallocation)
   out->keys.resize(static_cast<size_t>(count) * keyLen + 16);
   out->recs.reserve(count);
-  const unsigned floor = kLeafHead + count * eb;
-  const unsigned shift = eb * 8 - trailBits - dupBits;
+  const unsigned floor = lay.floor;
+  const unsigned shift = lay.shift;
   const uint8_t* const end = page + kPage;
   const uint64_t fill = 0x0101010101010101ull * pad;
   unsigned pos = kPage, stored = 0;

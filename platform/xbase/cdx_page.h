@@ -116,6 +116,19 @@ bool decodeNode(const uint8_t* page, unsigned keyLen, uint8_t pad, Node* out, co
 // page. Sets n.clean = n.n().
 void encodeNode(const Node& n, uint8_t pad, uint8_t* page, bool pageHoldsImage = false);
 
+// The first entry of a plain leaf page (neither interior nor root) whose first len key bytes are
+// not below key[0..len), found by reading the page's entries up to it, without decoding the page
+// into a node. 0: found (hit set; equal when those bytes are key's); 1: every entry is below it
+// (hit->at the count); -1: the page is not such a leaf for this key length, or not valid as far
+// as it was read (why, as decodeNode says it).
+struct LeafHit {
+  unsigned at = 0;
+  uint32_t rec = 0;
+  bool equal = false;
+};
+int scanLeaf(const uint8_t* page, unsigned keyLen, uint8_t pad, const uint8_t* key, unsigned len,
+             LeafHit* hit, const char** why);
+
 bool decodeHeader(const uint8_t* p, TagHeader* h, const char** why);
 void encodeHeader(const TagHeader& h, uint8_t* p);
 

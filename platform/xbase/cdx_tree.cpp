@@ -204,10 +204,14 @@ void Tree::setRoot(Node* n) {
   }
 }
 
-bool Tree::useDirectory() {
+bool Tree::directoryValid() const {
   const unsigned long long gen = st_->generation();
-  if (!gen) return false;
-  if (dir_.valid && dir_.gen == gen && dir_.version == version_ && dir_.root == *root_) return true;
+  return gen && dir_.valid && dir_.gen == gen && dir_.version == version_ && dir_.root == *root_;
+}
+
+bool Tree::useDirectory() {
+  if (directoryValid()) return true;
+  if (!st_->generation()) return false;
   dir_.valid = false;
   if (++lookups_ < std::max<size_t>(64, dirCost_)) return false;
   lookups_ = 0;
@@ -261,28 +265,36 @@ void Tree::buildDirectory() {
   dirCost_ = read;
 }
 
+bool Tree::after(const uint8_t* k, uint32_t r, const uint8_t* key, unsigned len, uint32_t rec, bool useRec,
+                 bool upper) const {
+  const int c = std::memcmp(k, key, len);
+  if (upper) return c > 0;
+  if (c || !useRec) return c >= 0;
+  return r == rec || (sh_.desc ? r < rec : r > rec);
+}
+
+unsigned Tree::directoryFind(const uint8_t* key, unsigned len, uint32_t rec, bool useRec, bool upper) const {
+  const Directory& d = dir_;
+  const unsigned kl = sh_.keyLen;
+  // most steps are decided by the first bytes alone, compared as one number
+  const unsigned m = std::min(len, 8u);
+  const uint64_t mask = m ? ~0ull << (64 - 8 * m) : 0;
+  const uint64_t q = keyWord(key, 0, m) & mask;
+  return firstWhere(static_cast<unsigned>(d.leaves.size()), [&](unsigned j) {
+    const uint64_t h = d.heads[j] & mask;
+    if (h != q) return h > q;
+    return after(d.keys.data() + static_cast<size_t>(j) * kl, d.recs[j], key, len, rec, useRec, upper);
+  });
+}
+
 int Tree::descend(const uint8_t* key, unsigned len, uint32_t rec, bool withRec, bool upper,
                   std::vector<Step>* path, Node** leafOut) {
   const unsigned kl = sh_.keyLen;
   const bool useRec = withRec && len == kl;
-  auto afterAt = [&](const uint8_t* k, uint32_t r) {
-    int c = std::memcmp(k, key, len);
-    if (upper) return c > 0;
-    if (c || !useRec) return c >= 0;
-    return r == rec || (sh_.desc ? r < rec : r > rec);
-  };
-  auto after = [&](const Node* n, unsigned i) { return afterAt(n->key(i), n->recs[i]); };
+  auto afterAt = [&](const Node* n, unsigned i) { return after(n->key(i), n->recs[i], key, len, rec, useRec, upper); };
   if (!path && useDirectory()) {
     Directory& d = dir_;
-    // most steps are decided by the first bytes alone, compared as one number
-    const unsigned m = std::min(len, 8u);
-    const uint64_t mask = m ? ~0ull << (64 - 8 * m) : 0;
-    const uint64_t q = keyWord(key, 0, m) & mask;
-    const unsigned i = firstWhere(static_cast<unsigned>(d.leaves.size()), [&](unsigned j) {
-      const uint64_t h = d.heads[j] & mask;
-      if (h != q) return h > q;
-      return afterAt(d.keys.data() + static_cast<size_t>(j) * kl, d.recs[j]);
-    });
+    const unsigned i = directoryFind(key, len, rec, useRec, upper);
     if (i == d.leaves.size()) return 1;  // beyond every entry
     Node* leaf = d.nodes[i];
     if (leaf) {
@@ -308,7 +320,7 @@ int Tree::descend(const uint8_t* key, unsigned len, uint32_t rec, bool withRec, 
   for (unsigned depth = 0; !n->leaf; ++depth) {
     if (depth > kMaxDepth) return st_->damaged("tree deeper than possible (loop)");
     if (n->n() == 0) return st_->damaged("empty interior page");
-    unsigned i = firstWhere(n->n(), [&](unsigned j) { return after(n, j); });
+    unsigned i = firstWhere(n->n(), [&](unsigned j) { return afterAt(n, j); });
     if (i == n->n()) {
       if (!path) return 1;  // beyond every entry
       i = n->n() - 1;       // insert: the last subtree takes it
@@ -318,7 +330,7 @@ int Tree::descend(const uint8_t* key, unsigned len, uint32_t rec, bool withRec, 
       Node* c = child(n, i);
       if (!c) return -1;
       const bool first = c->leaf && c->n() && c->recs[0] == rec && std::memcmp(c->key(0), key, kl) == 0;
-      if (c->leaf && c->n() && (!after(c, 0) || first)) {
+      if (c->leaf && c->n() && (!afterAt(c, 0) || first)) {
         // not in the gap (or the entry itself begins subtree i): belongs inside subtree i
       } else if (c->leaf && c->n()) {
         --i;
@@ -549,6 +561,32 @@ int Tree::lowerBound(const uint8_t* key, unsigned len, uint32_t rec, bool withRe
   rc = next(&q);
   if (rc == 0) *p = q;
   return rc;
+}
+
+int Tree::seek(const uint8_t* key, unsigned len, Pos* p, uint32_t* rec, bool* equal) {
+  if (len > sh_.keyLen) len = sh_.keyLen;
+  if (directoryValid()) {
+    const unsigned i = directoryFind(key, len, 0, false, false);
+    if (i == dir_.leaves.size()) return 1;  // beyond every entry
+    const uint8_t* img = dir_.nodes[i] ? nullptr : st_->image(dir_.leaves[i]);
+    LeafHit hit;
+    const char* why = nullptr;
+    // Found in this leaf: done. Past its entries (which the directory rules out) or not valid:
+    // the leaf is loaded below, which reports what is wrong with it.
+    if (img && scanLeaf(img, sh_.keyLen, sh_.pad, key, len, &hit, &why) == 0) {
+      *p = {dir_.leaves[i], hit.at};
+      *rec = hit.rec;
+      *equal = hit.equal;
+      return 0;
+    }
+  }
+  int rc = lowerBound(key, len, 0, false, p);
+  if (rc) return rc;
+  const Node* n = leafAt(*p);
+  if (!n) return -1;
+  *rec = n->recs[p->i];
+  *equal = std::memcmp(n->key(p->i), key, len) == 0;
+  return 0;
 }
 
 int Tree::upperBound(const uint8_t* key, unsigned len, Pos* p) {

@@ -41,6 +41,10 @@ class Store {
   // Changes whenever a page object may have been freed; while it stays the same a tree may keep
   // its root's object between calls. 0 (the default): keep nothing.
   virtual unsigned long long generation() { return 0; }
+  // The stored bytes of the page at off while no object of it is held, so that they are the
+  // page as it stands; nullptr otherwise (the page is then loaded). The bytes stay valid until
+  // the store next changes. nullptr (the default): every page is loaded.
+  virtual const uint8_t* image(uint32_t) { return nullptr; }
 };
 
 struct Pos {
@@ -70,6 +74,9 @@ class Tree {
   // are above key.
   int lowerBound(const uint8_t* key, unsigned len, uint32_t rec, bool withRec, Pos* p);
   int upperBound(const uint8_t* key, unsigned len, Pos* p);
+  // lowerBound(key, len, 0, false, p), with the entry's record number and whether its first len
+  // bytes are key's. A leaf not yet loaded is read in its stored form, without loading it.
+  int seek(const uint8_t* key, unsigned len, Pos* p, uint32_t* rec, bool* equal);
   int first(Pos* p);
   int last(Pos* p);
   int next(Pos* p);  // 0 moved, 1 no further entry (p unchanged), < 0 error
@@ -109,6 +116,10 @@ class Tree {
   Node* rootPage();
   Node* page(uint32_t off);  // a leaf by offset: the last one reached is kept (as the root is)
   int cmp(const uint8_t* ka, uint32_t ra, const uint8_t* kb, uint32_t rb) const;
+  // whether entry (k, r) comes at or after the place descend looks for (upper: after every key
+  // whose first len bytes are key's; useRec: the record number counts)
+  bool after(const uint8_t* k, uint32_t r, const uint8_t* key, unsigned len, uint32_t rec, bool useRec,
+             bool upper) const;
   int descend(const uint8_t* key, unsigned len, uint32_t rec, bool withRec, bool upper,
               std::vector<Step>* path, Node** leaf);
   void fixMax(std::vector<Step>& path, Node* n);
@@ -143,8 +154,11 @@ class Tree {
     uint32_t root = 0;
     bool valid = false;
   };
+  bool directoryValid() const;
   bool useDirectory();
   void buildDirectory();
+  // the directory entry whose leaf holds the first entry not below the key, as descend compares
+  unsigned directoryFind(const uint8_t* key, unsigned len, uint32_t rec, bool useRec, bool upper) const;
   Directory dir_;
   unsigned long long version_ = 1;  // raised by every change of the tree
   unsigned long long lookups_ = 0;  // lookups since the last change

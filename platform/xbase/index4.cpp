@@ -86,6 +86,15 @@ Node* Index4::loadPage(uint32_t off, const xb_cdx::Shape& s) {
   return raw;
 }
 
+const uint8_t* Index4::image(uint32_t off) {
+  auto g = guard(this);
+  if (off < kHeader || off % kPage || off + static_cast<unsigned long long>(kPage) > fileEnd) return nullptr;
+  if (cache.count(off)) return nullptr;  // the object may hold changes the file has not yet
+  for (uint32_t h : headerPages)
+    if (off == h || off == h + kPage) return nullptr;
+  return xb_index::mapped(this, off, kPage);
+}
+
 Node* Index4::create(const xb_cdx::Shape& s, bool leaf) {
   auto n = std::make_unique<Node>();  // made before the lock: other lanes wait only for the cache
   n->leaf = leaf;

@@ -23,7 +23,10 @@
 //       the counter: a writer under the index lock then makes no call per page. Only the bytes the
 //       file is known to hold (fileLen) are touched through the map; pages beyond it (new pages)
 //       are written with pwrite, which extends the file. A re-index, which shortens the file,
-//       unmaps it first. Without a map every page goes through pread and pwrite.
+//       unmaps it first. Without a map every page goes through pread and pwrite. A seek that
+//       reaches a leaf with no object in the cache reads the leaf's bytes in the map up to the
+//       entry it looks for (image), without decoding the page or keeping an object of it: no
+//       object means no change the file does not hold yet.
 //   C6  The tags of one file are separate trees: a change of a record (of 4 tags or more) brings
 //       them up to date side by side in lanes on helper threads (work4.h). Each tag has a lane of
 //       its own (by its number), so that it stays in one core's caches. A lane takes its tags a
@@ -129,6 +132,7 @@ struct Index4 : xb_cdx::Store {
   void touch(xb_cdx::Node* n) override;
   void drop(xb_cdx::Node* n) override;
   int damaged(const char* why) override;
+  const uint8_t* image(uint32_t off) override;
   unsigned pageCount() override { return static_cast<unsigned>(fileEnd / xb_cdx::kPage); }
   unsigned long long generation() override { return pageGen.load(std::memory_order_relaxed); }
   std::atomic<unsigned long long> pageGen{1};  // raised whenever cached pages are freed or replaced

@@ -103,25 +103,25 @@ int seekBytes(Data4* d4, Tag4* t, const uint8_t* key, unsigned len) {
   Index4* i4 = t->index;
   if ((rc = beginRead(i4)) < 0) return rc;
   Pos p;
+  uint32_t rec = 0;
+  bool match = false;
   if (!t->hdr.descending) {
-    rc = t->tree.lowerBound(key, len, 0, false, &p);
+    rc = t->tree.seek(key, len, &p, &rec, &match);
   } else {
     // descending: the last stored entry whose prefix is not above the key
     rc = t->tree.upperBound(key, len, &p);
     if (rc == 0) rc = t->tree.prev(&p);
     else if (rc == 1) rc = t->tree.last(&p);
-  }
-  uint32_t rec = 0;
-  bool match = false;
-  if (rc == 0) {
-    Node* n = t->tree.leafAt(p);
-    if (!n) rc = -1;
-    else {
-      rec = n->recs[p.i];
-      xb4::prefetchRecord(d4, rec);  // on its way while the rest of the seek runs
-      match = std::memcmp(n->key(p.i), key, len) == 0;
+    if (rc == 0) {
+      const Node* n = t->tree.leafAt(p);
+      if (!n) rc = -1;
+      else {
+        rec = n->recs[p.i];
+        match = std::memcmp(n->key(p.i), key, len) == 0;
+      }
     }
   }
+  if (rc == 0) xb4::prefetchRecord(d4, rec);  // on its way while the rest of the seek runs
   endRead(i4);
   if (rc < 0) return rc < -1 ? rc : e4index;
   if (rc == 1) return toEof(d4);

@@ -1,7 +1,9 @@
 // The compact-index page reader on arbitrary bytes: a page and a tag header decode or are
-// refused, a decoded page encodes (also over its own bytes) and decodes to the same keys, and a
+// refused, a leaf read in its stored form up to a key agrees with its decoded form, a decoded
+// page encodes (also over its own bytes) and decodes to the same keys, and a
 // whole file of pages is walked and searched as a tree without reading outside it or looping.
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -47,7 +49,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size >= 2 + kPage) {
     Node n;
     const char* why = nullptr;
+    // a leaf read in its stored form up to a key (the bytes after the page, or the pad)
+    uint8_t want[kMaxKey];
+    std::memset(want, pad, sizeof want);
+    const size_t rest = size - 2 - kPage;
+    const unsigned len = rest ? static_cast<unsigned>(std::min<size_t>(rest - 1, keyLen)) : keyLen / 2;
+    if (rest > 1) std::memcpy(want, data + 3 + kPage, len);
+    LeafHit hit;
+    const int scanned = scanLeaf(data + 2, keyLen, pad, want, len, &hit, &why);
     if (decodeNode(data + 2, keyLen, pad, &n, &why)) {
+      if (n.leaf && !n.root) {
+        // finds what a search of the decoded page finds
+        unsigned i = 0;
+        while (i < n.n() && std::memcmp(n.key(i), want, len) < 0) ++i;
+        if (scanned != (i < n.n() ? 0 : 1) || hit.at != i) __builtin_trap();
+        if (i < n.n() && (hit.rec != n.recs[i] || hit.equal != (std::memcmp(n.key(i), want, len) == 0))) __builtin_trap();
+      }
       uint8_t page[kPage];
       if (!n.leaf || leafBytes(n) <= kPage) {
         // written over the bytes it came from, keeping what the decoder found unchanged, it

@@ -24,6 +24,9 @@ struct MemStore : Store {
   std::map<uint32_t, std::unique_ptr<Node>> cache;
   uint8_t pad = ' ';
   bool reload = false;  // decode from the bytes at every load
+  bool images = false;  // hand out the stored bytes of pages without unwritten changes
+  unsigned long long gen = 0;
+  int imagesGiven = 0;
   int errors = 0;
   std::string lastWhy;
 
@@ -74,6 +77,13 @@ struct MemStore : Store {
     return -310;
   }
   unsigned pageCount() override { return static_cast<unsigned>(file.size() / kPage); }
+  unsigned long long generation() override { return gen; }
+  const uint8_t* image(uint32_t off) override {
+    auto it = cache.find(off);
+    if (!images || off + kPage > file.size() || (it != cache.end() && it->second->dirty)) return nullptr;
+    ++imagesGiven;
+    return file.data() + off;
+  }
   // The stored bytes are the node's last image, so the page is encoded over them keeping its
   // unchanged entries; that must give a full encode's bytes, and every page written decodes
   // to the node again.
@@ -270,6 +280,50 @@ TEST(CdxTree, PrefixBounds) {
     if (len) {
       EXPECT_EQ(rc == 0 ? static_cast<int>(f.tree.leafAt(p)->recs[p.i]) : 0, c.upper) << c.prefix;
     }
+  }
+}
+
+// A seek that reads a leaf in its stored form finds what the sorted model finds: the first
+// entry whose first len bytes are not below the key, its record, and whether those bytes match.
+TEST(CdxTree, SeekOnStoredLeavesMatchesModel) {
+  for (uint8_t pad : {uint8_t(' '), uint8_t(0)}) {
+    const unsigned kl = pad ? 12 : 8;
+    Fixture f(kl, false, pad);
+    std::mt19937 rng(pad + 7);
+    std::vector<Entry> model;
+    for (uint32_t r = 1; r <= 20000; ++r) {
+      std::string k = randomKey(rng, kl, 4);
+      if (!pad) std::replace(k.begin(), k.end(), ' ', '\0');
+      ASSERT_EQ(f.tree.insert(reinterpret_cast<const uint8_t*>(k.data()), r), 0);
+      model.push_back({k, r});
+    }
+    std::sort(model.begin(), model.end(), Cmp{false});
+    f.st.flushAll();
+    f.st.gen = 1;
+    f.st.images = true;
+    Tree t;
+    t.bind(&f.st, f.sh, &f.root, &f.rootChanged);
+    Pos p;
+    for (int i = 0; i < 1000; ++i) t.lowerBound(reinterpret_cast<const uint8_t*>(model[0].key.data()), 1, 0, false, &p);
+    for (int i = 0; i < 5000; ++i) {
+      std::string q = model[rng() % model.size()].key;
+      const unsigned len = rng() % (kl + 1);
+      if (len && rng() % 3 == 0) q[rng() % len] += static_cast<char>(rng() % 3) - 1;
+      auto it = std::find_if(model.begin(), model.end(), [&](const Entry& e) { return std::memcmp(e.key.data(), q.data(), len) >= 0; });
+      uint32_t rec = 0;
+      bool equal = false;
+      const int rc = t.seek(reinterpret_cast<const uint8_t*>(q.data()), len, &p, &rec, &equal);
+      if (it == model.end()) {
+        EXPECT_EQ(rc, 1);
+        continue;
+      }
+      ASSERT_EQ(rc, 0);
+      EXPECT_EQ(rec, it->rec) << "len " << len;
+      EXPECT_EQ(equal, std::memcmp(it->key.data(), q.data(), len) == 0);
+      EXPECT_EQ(t.leafAt(p)->recs[p.i], rec);
+    }
+    EXPECT_GT(f.st.imagesGiven, 1000);
+    EXPECT_EQ(f.st.errors, 0) << f.st.lastWhy;
   }
 }
 
