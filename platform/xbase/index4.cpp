@@ -1128,6 +1128,7 @@ int changeTags(Data4* d4, const char* oldImage, uint32_t rec, const std::functio
       if (!oldImage && exclusiveUse(t->index) && !refuses(t)) {
         t->pendKeys.insert(t->pendKeys.end(), t->keyNew.begin(), t->keyNew.end());
         t->pendRecs.push_back(rec);
+        t->index->pending = true;
         if (t->pendKeys.size() >= (64u << 20) && (rc = applyPending(t->index)) < 0) break;  // memory bound
         continue;
       }
@@ -1148,6 +1149,8 @@ int changeTags(Data4* d4, const char* oldImage, uint32_t rec, const std::functio
 namespace xb_index {
 
 int applyPending(Index4* i4) {
+  if (!i4->pending) return 0;
+  i4->pending = false;  // every tag's keys go in below, or are given up with an error
   int result = buildPending(i4);
   for (auto& tp : i4->tags) {
     Tag4* t = tp.get();

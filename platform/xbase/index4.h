@@ -113,6 +113,7 @@ struct Index4 : xb_cdx::Store {
   uint32_t epoch = 1;
   std::atomic<unsigned long long> fileEnd{0};  // read by trees changed side by side (C6)
   bool changed = false;     // pages changed since the counter was last raised
+  bool pending = false;     // a tag may hold keys put aside (Tag4::pendKeys)
   int lockHeld = 0;         // 0 none, 1 shared, 2 exclusive
   bool held = false;        // write lock kept by checkUnique for the change that follows
   bool reported = false;    // damage already logged in this call
