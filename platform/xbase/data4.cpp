@@ -85,6 +85,7 @@ Data4* attach(Code4* c4, const std::string& path, int fd, const xb_dbf::Header& 
   t->hdr.mm = static_cast<unsigned char>(mo);
   t->hdr.dd = static_cast<unsigned char>(d);
   setCacheSize(d4);
+  if (!excl) mapHead(t, ro);
   c4->impl->open.push_back(d4);
   return d4;
 }

@@ -173,12 +173,27 @@ int appendRecord(Data4* d4, const char* img) {
   return 0;
 }
 
+void mapHead(Table4* t, bool readOnly) {
+  xb_os::Os& os = xb_os::current();
+  if (readOnly) {
+    t->head = os.mapRead(t->fd, Table4::kHeadBytes);
+  } else {
+    t->headWrite = os.mapWrite(t->fd, Table4::kHeadBytes);
+    t->head = t->headWrite;
+  }
+  if (t->head) t->headOs = &os;
+}
+
 int writeHeader(Data4* d4) {
   Table4* t = T(d4);
   unsigned char buf[7];
   xb_dbf::encodeDateCount(t->hdr, buf);
-  int rc = xb_os::writeAll(t->fd, buf, sizeof buf, 1);
-  if (rc < 0) return ioError(d4, e4write, rc, "cannot write table header");
+  if (t->headWrite) {
+    std::memcpy(t->headWrite + 1, buf, sizeof buf);
+  } else {
+    int rc = xb_os::writeAll(t->fd, buf, sizeof buf, 1);
+    if (rc < 0) return ioError(d4, e4write, rc, "cannot write table header");
+  }
   t->diskCount = t->hdr.count;
   t->headerDirty = false;
   return 0;
@@ -224,8 +239,12 @@ int reloadCount(Data4* d4) {
   Table4* t = T(d4);
   if (d4->exclusive) return 0;
   unsigned char buf[4];
-  int rc = xb_os::readExact(t->fd, buf, 4, 4);
-  if (rc < 0) return ioError(d4, e4read, rc, "cannot read table header");
+  if (t->head) {
+    std::memcpy(buf, t->head + 4, 4);
+  } else {
+    int rc = xb_os::readExact(t->fd, buf, 4, 4);
+    if (rc < 0) return ioError(d4, e4read, rc, "cannot read table header");
+  }
   t->hdr.count = xb_dbf::get32(buf);
   t->diskCount = t->hdr.count;
   return 0;

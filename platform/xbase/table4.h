@@ -9,7 +9,8 @@
 //       runs on d4flush, d4close, before a whole-table lock is released and before any read of
 //       the file that could miss them.
 //   S3  hdr.count is the count this table knows. Shared, it is re-read from the header after every
-//       lock (reloadCount) and whenever a read asks past it.
+//       lock (reloadCount) and whenever a read asks past it, through a shared map of the header's
+//       page where the file gives one (the page cache is one for pread, pwrite and the map).
 //   S4  An append writes the record (and the end-of-file mark) before the header's count, under the
 //       append lock, so a reader never counts a record that is not there.
 //   S5  The block is loaded only for a record next to it (sequential access) or when it is empty.
@@ -71,6 +72,13 @@ struct Table4 {
   long long mapLen = 0;
   bool mapFailed = false;   // the file cannot be mapped: reads use pread
 
+  // shared: the file's first page mapped (writable unless read-only), through which the count
+  // is read after each lock and the date and count written after each append, each without a
+  // call of the OS (S3, S4); nullptr where the file gives no map (pread and pwrite then)
+  xb_os::Os* headOs = nullptr;
+  const char* head = nullptr;
+  char* headWrite = nullptr;
+
   bool fileLocked = false;
   bool appendLocked = false;
   std::vector<long> recLocks;
@@ -90,10 +98,13 @@ struct Table4 {
   Table4& operator=(const Table4&) = delete;
   ~Table4() {
     if (map) mapOs->unmap(map, mapLen);
+    if (head) headOs->unmap(head, kHeadBytes);
   }
+  static constexpr long long kHeadBytes = 32;  // the map spans the page that holds them
 };
 
 inline Table4* T(Data4* d4) { return static_cast<Table4*>(d4->tableState); }
+void mapHead(Table4* t, bool readOnly);  // shared opens
 inline bool cacheAllowed(Data4* d4) { return d4->exclusive || T(d4)->fileLocked; }
 
 // ---- names and files (path4.cpp)
