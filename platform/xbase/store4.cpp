@@ -10,6 +10,10 @@ namespace xb4 {
 namespace {
 
 constexpr long kBlockBytes = 256 * 1024;
+// A run of appends to a table it holds (S1) gathers up to this much in the block before it is
+// written: fewer writes, and the system's page cache keeps the file in large pages, which later
+// reads at random reach faster.
+constexpr long kRunBytes = 8L << 20;
 
 long long recPos(const Table4* t, long rec) {
   return static_cast<long long>(t->hdr.headerLen) + static_cast<long long>(rec - 1) * t->hdr.recLen;
@@ -85,7 +89,7 @@ int preadRecord(Data4* d4, long rec, char* out) {
 void setCacheSize(Data4* d4) {
   Table4* t = T(d4);
   t->blockCap = std::max(1L, kBlockBytes / static_cast<long>(t->hdr.recLen));
-  t->block.assign(static_cast<size_t>(t->blockCap) * t->hdr.recLen + 1, '\0');
+  std::vector<char>(static_cast<size_t>(t->blockCap) * t->hdr.recLen + 1, '\0').swap(t->block);
   t->blockRecs = 0;
   t->dirtyFirst = 0;
   t->dirtyLast = -1;
@@ -124,6 +128,14 @@ int writeRecord(Data4* d4, long rec, const char* img) {
   if (cacheAllowed(d4)) {
     bool inBlock = rec >= t->blockFirst && rec < t->blockFirst + t->blockRecs;
     bool extends = t->blockRecs > 0 && rec == t->blockFirst + t->blockRecs && t->blockRecs < t->blockCap;
+    const bool runGrows = !inBlock && t->blockRecs == t->blockCap && rec == t->blockFirst + t->blockRecs &&
+                          rec == static_cast<long>(t->hdr.count) + 1 && t->dirtyFirst == t->blockFirst &&
+                          t->dirtyLast == rec - 1 && 2 * t->blockCap * static_cast<long>(len) <= kRunBytes;
+    if (runGrows) {
+      t->blockCap *= 2;
+      t->block.resize(static_cast<size_t>(t->blockCap) * len + 1);
+      extends = true;
+    }
     if (!inBlock && !extends) {
       int rc = flushStore(d4);
       if (rc < 0) return rc;
@@ -216,6 +228,7 @@ int flushStore(Data4* d4) {
     if (rc < 0) return ioError(d4, e4write, rc, "cannot write records");
     t->dirtyFirst = 0;
     t->dirtyLast = -1;
+    if (t->blockCap * static_cast<long>(len) > kBlockBytes) setCacheSize(d4);  // a run written: back to one block
   }
   if (t->headerDirty && !d4->readOnly) {
     int rc = writeHeader(d4);

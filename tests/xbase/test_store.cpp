@@ -99,11 +99,12 @@ TEST_F(TableStore, FarReadsLeaveTheWriteBehindBlockAlone) {
 }
 
 // Appends grow the file past the map: records past it, in the block, and before it all read
-// right, whether the growth is a few records at a time or several blocks at once.
+// right, whether the growth is a few records at a time, several blocks at once, or a run of
+// appends longer than the most the write-behind gathers (8 MB).
 TEST_F(TableStore, ReadsAcrossTheEndOfTheMapAfterAppends) {
   make(3000, true);
   std::mt19937 rnd(11);
-  const long growth[] = {1, 2, 7000, 1, 300, 13000, 5};
+  const long growth[] = {1, 2, 7000, 1, 300, 13000, 5, 190000, 3};
   for (long g : growth) {
     long before = static_cast<long>(model.size());
     for (int i = 0; i < 3; ++i) expectRecord(1 + static_cast<long>(rnd() % before));  // mapped as it is now
