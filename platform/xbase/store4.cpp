@@ -29,6 +29,8 @@ int loadBlock(Data4* d4, long rec) {
   Table4* t = T(d4);
   int rc = flushStore(d4);
   if (rc < 0) return rc;
+  if (t->blockCap * static_cast<long>(t->hdr.recLen) > kBlockBytes) setCacheSize(d4);  // reads after a run of appends
+
   long start = rec;
   if (t->blockRecs > 0 && rec == t->blockFirst - 1) start = std::max(1L, rec - t->blockCap + 1);
   long n = std::min<long>(t->blockCap, static_cast<long>(t->hdr.count) - start + 1);
@@ -228,7 +230,6 @@ int flushStore(Data4* d4) {
     if (rc < 0) return ioError(d4, e4write, rc, "cannot write records");
     t->dirtyFirst = 0;
     t->dirtyLast = -1;
-    if (t->blockCap * static_cast<long>(len) > kBlockBytes) setCacheSize(d4);  // a run written: back to one block
   }
   if (t->headerDirty && !d4->readOnly) {
     int rc = writeHeader(d4);

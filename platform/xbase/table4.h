@@ -1,7 +1,8 @@
 // The table layer's own state behind Data4::tableState, and the calls its files share.
 //
 // Record store (store4.cpp). Records live in the file; a table may keep one block of consecutive
-// records in memory (256 KB; a run of appends grows it up to 8 MB before it is written).
+// records in memory (256 KB; a run of appends grows it up to 8 MB, and it stays so until the
+// next read of a record outside it).
 // Invariants:
 //   S1  The block is used only while no other process can change the records: the table is open
 //       exclusively or holds its whole-table lock (cacheAllowed). Shared without that lock, every
