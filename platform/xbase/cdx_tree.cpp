@@ -581,11 +581,14 @@ int Tree::seek(const uint8_t* key, unsigned len, Pos* p, uint32_t* rec, bool* eq
     }
   }
   int rc = lowerBound(key, len, 0, false, p);
-  if (rc) return rc;
-  const Node* n = leafAt(*p);
-  if (!n) return -1;
-  *rec = n->recs[p->i];
-  *equal = std::memcmp(n->key(p->i), key, len) == 0;
+  return rc ? rc : entryAt(*p, key, len, rec, equal);
+}
+
+int Tree::entryAt(const Pos& p, const uint8_t* key, unsigned len, uint32_t* rec, bool* equal) {
+  const Node* n = leafAt(p);
+  if (!n || p.i >= n->n()) return -1;
+  *rec = n->recs[p.i];
+  *equal = std::memcmp(n->key(p.i), key, len) == 0;
   return 0;
 }
 

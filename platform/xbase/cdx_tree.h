@@ -77,6 +77,8 @@ class Tree {
   // lowerBound(key, len, 0, false, p), with the entry's record number and whether its first len
   // bytes are key's. A leaf not yet loaded is read in its stored form, without loading it.
   int seek(const uint8_t* key, unsigned len, Pos* p, uint32_t* rec, bool* equal);
+  // the record number of the entry at p, and whether its first len bytes are key's: 0, or -1
+  int entryAt(const Pos& p, const uint8_t* key, unsigned len, uint32_t* rec, bool* equal);
   int first(Pos* p);
   int last(Pos* p);
   int next(Pos* p);  // 0 moved, 1 no further entry (p unchanged), < 0 error

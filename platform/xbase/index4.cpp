@@ -58,11 +58,10 @@ Node* Index4::loadPage(uint32_t off, const xb_cdx::Shape& s) {
     }
     return n;
   }
-  for (uint32_t h : headerPages)
-    if (off == h || off == h + kPage) {
-      report("tree refers to a tag header");
-      return nullptr;
-    }
+  if (headerPage(off)) {
+    report("tree refers to a tag header");
+    return nullptr;
+  }
   uint8_t buf[kPage];
   const uint8_t* page = xb_index::mapped(this, off, kPage);
   if (!page) {
@@ -89,10 +88,14 @@ Node* Index4::loadPage(uint32_t off, const xb_cdx::Shape& s) {
 const uint8_t* Index4::image(uint32_t off) {
   auto g = guard(this);
   if (off < kHeader || off % kPage || off + static_cast<unsigned long long>(kPage) > fileEnd) return nullptr;
-  if (cache.count(off)) return nullptr;  // the object may hold changes the file has not yet
-  for (uint32_t h : headerPages)
-    if (off == h || off == h + kPage) return nullptr;
+  if (cache.count(off) || headerPage(off)) return nullptr;  // an object may hold changes the file has not yet
   return xb_index::mapped(this, off, kPage);
+}
+
+bool Index4::headerPage(uint32_t off) const {
+  for (uint32_t h : headerPages)
+    if (off == h || off == h + kPage) return true;
+  return false;
 }
 
 Node* Index4::create(const xb_cdx::Shape& s, bool leaf) {

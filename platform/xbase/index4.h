@@ -109,6 +109,7 @@ struct Index4 : xb_cdx::Store {
   std::unordered_map<uint32_t, std::unique_ptr<xb_cdx::Node>> cache;
   std::vector<xb_cdx::Node*> dirtyPages;
   std::vector<uint32_t> headerPages;  // offsets of tag headers (never tree pages)
+  bool headerPage(uint32_t off) const;  // off is one of a tag header's two pages
   uint32_t counter = 0;
   uint32_t epoch = 1;
   std::atomic<unsigned long long> fileEnd{0};  // read by trees changed side by side (C6)

@@ -30,7 +30,6 @@ int loadBlock(Data4* d4, long rec) {
   int rc = flushStore(d4);
   if (rc < 0) return rc;
   if (t->blockCap * static_cast<long>(t->hdr.recLen) > kBlockBytes) setCacheSize(d4);  // reads after a run of appends
-
   long start = rec;
   if (t->blockRecs > 0 && rec == t->blockFirst - 1) start = std::max(1L, rec - t->blockCap + 1);
   long n = std::min<long>(t->blockCap, static_cast<long>(t->hdr.count) - start + 1);

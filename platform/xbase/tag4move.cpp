@@ -112,14 +112,7 @@ int seekBytes(Data4* d4, Tag4* t, const uint8_t* key, unsigned len) {
     rc = t->tree.upperBound(key, len, &p);
     if (rc == 0) rc = t->tree.prev(&p);
     else if (rc == 1) rc = t->tree.last(&p);
-    if (rc == 0) {
-      const Node* n = t->tree.leafAt(p);
-      if (!n) rc = -1;
-      else {
-        rec = n->recs[p.i];
-        match = std::memcmp(n->key(p.i), key, len) == 0;
-      }
-    }
+    if (rc == 0) rc = t->tree.entryAt(p, key, len, &rec, &match);
   }
   if (rc == 0) xb4::prefetchRecord(d4, rec);  // on its way while the rest of the seek runs
   endRead(i4);
