@@ -195,10 +195,31 @@ void leafRecount(Node* n, uint8_t pad) {
 
 namespace {
 
+struct LeafEntry {
+  uint32_t rec;
+  unsigned dup;     // bytes shared with the previous key
+  unsigned stored;  // bytes stored for it, from *pos on
+};
+
 // the entry layout of a leaf page, checked against the page bounds
 struct LeafLayout {
   unsigned count, eb, floor, shift, dupBits, dupMask, trailMask;
   uint32_t recMask;
+
+  // Entry i: its counts checked against the key length, and its key bytes (which end at *pos)
+  // against the entries; *pos moves to where they start. nullptr, or what is wrong.
+  const char* read(const uint8_t* page, unsigned i, unsigned keyLen, unsigned* pos, LeafEntry* out) const {
+    const uint64_t v = loadEntry(page + kLeafHead + i * eb, eb, page + kPage);
+    const unsigned dup = static_cast<unsigned>(v >> shift) & dupMask;
+    const unsigned trail = static_cast<unsigned>(v >> (shift + dupBits)) & trailMask;
+    if (dup + trail > keyLen) return "leaf key counts beyond the key length";
+    if (i == 0 && dup) return "first leaf key refers to a previous key";
+    const unsigned stored = keyLen - dup - trail;
+    if (*pos < floor + stored) return "leaf key bytes overlap the entries";
+    *pos -= stored;
+    *out = {static_cast<uint32_t>(v) & recMask, dup, stored};
+    return nullptr;
+  }
 };
 
 bool leafLayout(const uint8_t* page, LeafLayout* l, const char** why) {
@@ -240,28 +261,12 @@ int scanLeaf(const uint8_t* page, unsigned keyLen, uint8_t pad, const uint8_t* k
   LeafLayout lay;
   if (!leafLayout(page, &lay, why)) return -1;
   if (len > keyLen) len = keyLen;
-  const uint8_t* const end = page + kPage;
   unsigned pos = kPage;
   unsigned m = 0;  // the bytes the previous entry's key shares with key (it is below key)
-  const uint8_t* e = page + kLeafHead;
-  for (unsigned i = 0; i < lay.count; ++i, e += lay.eb) {
-    const uint64_t v = loadEntry(e, lay.eb, end);
-    const unsigned dup = static_cast<unsigned>(v >> lay.shift) & lay.dupMask;
-    const unsigned trail = static_cast<unsigned>(v >> (lay.shift + lay.dupBits)) & lay.trailMask;
-    if (dup + trail > keyLen) {
-      *why = "leaf key counts beyond the key length";
-      return -1;
-    }
-    if (i == 0 && dup) {
-      *why = "first leaf key refers to a previous key";
-      return -1;
-    }
-    const unsigned stored = keyLen - dup - trail;
-    if (pos < lay.floor + stored) {
-      *why = "leaf key bytes overlap the entries";
-      return -1;
-    }
-    pos -= stored;
+  for (unsigned i = 0; i < lay.count; ++i) {
+    LeafEntry en;
+    if ((*why = lay.read(page, i, keyLen, &pos, &en))) return -1;
+    const unsigned dup = en.dup, stored = en.stored;
     // Sharing more with the previous key than that one shares with key, this key is below key
     // as well, at the same byte. Otherwise its first dup bytes are key's: compare from there,
     // the stored bytes first, then the pad.
@@ -281,7 +286,7 @@ int scanLeaf(const uint8_t* page, unsigned keyLen, uint8_t pad, const uint8_t* k
       }
     }
     hit->at = i;
-    hit->rec = static_cast<uint32_t>(v) & lay.recMask;
+    hit->rec = en.rec;
     hit->equal = at >= len;
     return 0;
   }
@@ -327,29 +332,19 @@ bool decodeNode(const uint8_t* page, unsigned keyLen, uint8_t pad, Node* out, co
   }
   LeafLayout lay;
   if (!leafLayout(page, &lay, why)) return false;
-  const uint32_t recMask = lay.recMask;
-  const unsigned dupMask = lay.dupMask, trailMask = lay.trailMask, dupBits = lay.dupBits, eb = lay.eb;
   // room for the last key's whole-block stores; cut back at the end (no reallocation)
   out->keys.resize(static_cast<size_t>(count) * keyLen + 16);
   out->recs.reserve(count);
-  const unsigned floor = lay.floor;
-  const unsigned shift = lay.shift;
   const uint8_t* const end = page + kPage;
   const uint64_t fill = 0x0101010101010101ull * pad;
   unsigned pos = kPage, stored = 0;
   unsigned loose = count;  // the first entry not in this encoder's form: no image to keep from it
   uint32_t maxRec = 0;
-  const uint8_t* e = page + kLeafHead;
-  for (unsigned i = 0; i < count; ++i, e += eb) {
-    const uint64_t v = loadEntry(e, eb, end);
-    const unsigned dup = static_cast<unsigned>(v >> shift) & dupMask;
-    const unsigned trail = static_cast<unsigned>(v >> (shift + dupBits)) & trailMask;
-    const uint32_t rec = static_cast<uint32_t>(v) & recMask;
-    if (dup + trail > keyLen) return fail("leaf key counts beyond the key length");
-    if (i == 0 && dup) return fail("first leaf key refers to a previous key");
-    const unsigned len = keyLen - dup - trail;
-    if (pos < floor + len) return fail("leaf key bytes overlap the entries");
-    pos -= len;
+  for (unsigned i = 0; i < count; ++i) {
+    LeafEntry en;
+    if (const char* w = lay.read(page, i, keyLen, &pos, &en)) return fail(w);
+    const unsigned dup = en.dup, len = en.stored;
+    const uint32_t rec = en.rec;
     const uint8_t* s = page + pos;
     // Built in place in whole blocks (a block's spill goes into the next key's room, or the
     // room at the end): the shared head from the previous key, the stored bytes, the pad.
