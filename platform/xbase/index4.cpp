@@ -71,9 +71,10 @@ Node* Index4::loadPage(uint32_t off, const xb_cdx::Shape& s) {
     }
     page = buf;
   }
-  auto n = std::make_unique<Node>();
+  std::unique_ptr<Node> n = takeObject();
   const char* why = nullptr;
   if (!xb_cdx::decodeNode(page, s.keyLen, s.pad, n.get(), &why)) {
+    spare.push_back(std::move(n));
     report(why);
     return nullptr;
   }
@@ -98,14 +99,36 @@ bool Index4::headerPage(uint32_t off) const {
   return false;
 }
 
+std::unique_ptr<Node> Index4::takeObject() {
+  if (spare.empty()) return std::make_unique<Node>();
+  std::unique_ptr<Node> n = std::move(spare.back());
+  spare.pop_back();
+  // a fresh object that keeps the memory of its arrays
+  Node kept;
+  kept.keys.swap(n->keys);
+  kept.recs.swap(n->recs);
+  kept.kids.swap(n->kids);
+  kept.kidNodes.swap(n->kidNodes);
+  kept.keys.clear();
+  kept.recs.clear();
+  kept.kids.clear();
+  kept.kidNodes.clear();
+  *n = std::move(kept);
+  return n;
+}
+
+void Index4::keepObject(std::unique_ptr<Node> n) {
+  if (spare.size() < cacheLimit) spare.push_back(std::move(n));
+}
+
 Node* Index4::create(const xb_cdx::Shape& s, bool leaf) {
-  auto n = std::make_unique<Node>();  // made before the lock: other lanes wait only for the cache
+  auto g = guard(this);
+  std::unique_ptr<Node> n = takeObject();
   n->leaf = leaf;
   n->keyLen = s.keyLen;
   n->owner = s.owner;
   n->pad = s.pad;
   Node* raw = n.get();
-  auto g = guard(this);
   n->off = static_cast<uint32_t>(fileEnd);
   fileEnd += kPage;
   auto& slot = cache[raw->off];
@@ -162,6 +185,8 @@ bool exclusiveUse(const Index4* i4) { return i4->data->exclusive; }
 
 void dropPages(Index4* i4) {
   ++i4->pageGen;
+  for (auto& [off, n] : i4->cache) i4->keepObject(std::move(n));
+  for (auto& n : i4->retired) i4->keepObject(std::move(n));
   i4->cache.clear();
   i4->retired.clear();
   i4->dirtyPages.clear();
@@ -180,25 +205,31 @@ int trimCache(Index4* i4) {
   // The pages that go are marked first, and only the interior entries that name them (or an
   // object replaced in place) forget their child: the others keep theirs, so that the next
   // descents find their pages without a lookup.
+  // The objects that go are kept for the pages loaded or made next (takeObject): their arrays
+  // keep their memory, which then needs no new memory from the system.
   constexpr int kGoing = -4;
   const size_t target = i4->cacheLimit - i4->cacheLimit / 4;
-  size_t going = 0;
+  const size_t need = i4->cache.size() - target;
+  std::vector<uint32_t> going;
+  std::vector<Node*> interior;
+  going.reserve(need);
   for (auto& [off, n] : i4->cache) {
-    if (i4->cache.size() - going <= target) break;
-    if (!n->dirty && (n->leaf || n->owner == -2)) {
+    if (!n->leaf) interior.push_back(n.get());
+    if (going.size() < need && !n->dirty && (n->leaf || n->owner == -2)) {
       n->owner = kGoing;
-      ++going;
+      going.push_back(off);
     }
   }
   ++i4->pageGen;
-  for (auto& [off, n] : i4->cache)
-    if (!n->leaf)
-      for (Node*& c : n->kidNodes)
-        if (c && (c->owner == kGoing || c->owner == -3)) c = nullptr;
+  for (Node* n : interior)
+    for (Node*& c : n->kidNodes)
+      if (c && (c->owner == kGoing || c->owner == -3)) c = nullptr;
+  for (auto& n : i4->retired) i4->keepObject(std::move(n));
   i4->retired.clear();
-  for (auto it = i4->cache.begin(); it != i4->cache.end();) {
-    if (it->second->owner == kGoing) it = i4->cache.erase(it);
-    else ++it;
+  for (uint32_t off : going) {
+    auto it = i4->cache.find(off);
+    i4->keepObject(std::move(it->second));
+    i4->cache.erase(it);
   }
   if (i4->cache.size() > i4->cacheLimit && i4->dirtyPages.empty()) dropPages(i4);
   return 0;
@@ -781,6 +812,47 @@ int addEntry(Tag4* t, const std::string& key, uint32_t rec) {
 
 bool refuses(const Tag4* t) { return t->unique == r4unique || t->unique == e4unique; }
 
+// The record's images: now, and before the change (nullptr: a new record).
+struct Images {
+  const char* now = nullptr;
+  const char* old = nullptr;
+};
+
+// the tag's keys of both images (inOld, keyOld, inNew, keyNew): 1 when its entries change
+int makeKeys(Tag4* t, const Images& im) {
+  t->inOld = false;
+  if (im.old) {
+    int rc = evaluate(t, im.old, &t->keyOld);
+    if (rc < 0) return rc;
+    t->inOld = rc == 1;
+  }
+  int rc = evaluate(t, im.now, &t->keyNew);
+  if (rc < 0) return rc;
+  t->inNew = rc == 1;
+  return t->inOld != t->inNew || (t->inOld && t->keyOld != t->keyNew) ? 1 : 0;
+}
+
+// A key of fields side by side, with at most the deleted flag as filter, reads nothing but the
+// images and cannot fail: such a tag of a shared file that refuses no key gets its keys from the
+// lane that changes it (keysLate), where the tag's data already is (C6), instead of from the
+// caller before the locks.
+bool keysInLane(const Tag4* t) {
+  return !t->plan.empty() && t->filterKind <= 1 && !refuses(t) && !exclusiveUse(t->index);
+}
+
+// a tag whose keys were left to its lane gets them; false when its entries stay as they are
+// (its change is then nothing: neither inOld nor inNew)
+bool settleKeys(Tag4* t, const Images& im) {
+  if (!t->keysLate) return true;
+  t->keysLate = false;
+  if (makeKeys(t, im) == 1) {
+    ++t->mods;
+    return true;
+  }
+  t->inOld = t->inNew = false;
+  return false;
+}
+
 // the entries of one tag from its old key to its new one
 int changeTag(Tag4* t, uint32_t rec) {
   int rc = 0;
@@ -893,11 +965,15 @@ struct RecordWrite {
 
 // With a record write (w->write), the tags go to the helpers' lanes while the calling thread
 // writes the record; should the write fail, each tag changed is undone and nothing else is done.
-int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, uint32_t rec, RecordWrite* w) {
+int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, const Images& im, uint32_t rec, RecordWrite* w) {
   const unsigned lanes = xb_work::lanes();
   if (tags.size() < kSideBySide || lanes == 1 || tags.size() > 0xFFFF) {
-    if (w->run() != 0) return 0;
+    if (w->run() != 0) {
+      for (Tag4* t : tags) t->keysLate = false;
+      return 0;
+    }
     for (Tag4* t : tags) {
+      if (!settleKeys(t, im)) continue;
       int rc = changeTag(t, rec);
       if (rc < 0) return rc;
     }
@@ -952,6 +1028,7 @@ int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, uint32_t rec, R
     size_t handed = 0;  // of this lane's changed pages
     auto run = [&](unsigned at) {
       const unsigned j = order[at];
+      settleKeys(tags[j], im);
       if (int rc = changeTag(tags[j], rec); rc < 0) results[j] = rc;
       if (!early) return;
       std::vector<Node*>& mine = i4->lane[k].dirty;
@@ -991,6 +1068,7 @@ int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, uint32_t rec, R
     // taken yet
     unsigned at, to;
     while (claimFirst(share[k], kChunk, &at, &to)) {
+      for (unsigned q = at; q < to; ++q) settleKeys(tags[order[q]], im);
       lookAhead(i4, tags, order.data(), at, to, rec, encode);
       for (; at < to; ++at) run(at);
     }
@@ -1036,21 +1114,16 @@ int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, uint32_t rec, R
   return 0;
 }
 
-// the keys of d4->record and of oldImage (nullptr: a new record) in every tag
-int evaluateKeys(Data4* d4, const char* oldImage) {
-  const char* img = d4->record.data();
+// the keys of d4->record and of oldImage (nullptr: a new record) in every tag; with late, those
+// a lane can make are left to it (keysLate)
+int evaluateKeys(Data4* d4, const char* oldImage, bool late = false) {
+  const Images im{d4->record.data(), oldImage};
   for (Index4* i4 : d4->indexes)
     for (auto& tp : i4->tags) {
       Tag4* t = tp.get();
-      t->inOld = false;
-      if (oldImage) {
-        int rc = evaluate(t, oldImage, &t->keyOld);
-        if (rc < 0) return rc;
-        t->inOld = rc == 1;
-      }
-      int rc = evaluate(t, img, &t->keyNew);
-      if (rc < 0) return rc;
-      t->inNew = rc == 1;
+      t->keysLate = late && keysInLane(t);
+      if (t->keysLate) continue;
+      if (int rc = makeKeys(t, im); rc < 0) return rc;
     }
   return 0;
 }
@@ -1113,8 +1186,8 @@ int changeTags(Data4* d4, const char* oldImage, uint32_t rec, const std::functio
   } report{w, written};
   // an exclusive table's tags may only put the keys aside (pendKeys): the record goes first
   if (d4->exclusive && w.run() != 0) return w.rc;
-  // 1. keys before and after, per tag
-  int rc = evaluateKeys(d4, oldImage);
+  // 1. keys before and after, per tag (or left to the lanes)
+  int rc = evaluateKeys(d4, oldImage, true);
   if (rc < 0) return rc;
   // 2. the index locks, and the unique tags that refuse a second record of a key
   size_t locked = 0;
@@ -1126,6 +1199,12 @@ int changeTags(Data4* d4, const char* oldImage, uint32_t rec, const std::functio
     work.clear();
     for (auto& tp : d4->indexes[k]->tags) {
       Tag4* t = tp.get();
+      if (t->keysLate) {
+        // its keys are not known yet: it goes to the lanes, which leave it as it is if they match
+        if (t->unique && (rc = ensureCompanion(t)) < 0) break;
+        work.push_back(t);
+        continue;
+      }
       if (t->inOld == t->inNew && (!t->inOld || t->keyOld == t->keyNew)) continue;
       ++t->mods;
       if (!oldImage && exclusiveUse(t->index) && !refuses(t)) {
@@ -1139,7 +1218,7 @@ int changeTags(Data4* d4, const char* oldImage, uint32_t rec, const std::functio
       if (t->unique && (rc = ensureCompanion(t)) < 0) break;
       work.push_back(t);
     }
-    if (rc == 0) rc = changeSideBySide(d4->indexes[k], work, rec, &w);
+    if (rc == 0) rc = changeSideBySide(d4->indexes[k], work, Images{d4->record.data(), oldImage}, rec, &w);
     if (w.ran && w.rc != 0) break;
   }
   if (rc == 0) w.run();  // no file had tags to change: the record goes now

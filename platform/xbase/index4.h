@@ -15,7 +15,8 @@
 //   C4  The cache holds at most cacheLimit pages between calls: at the start of a call (no page
 //       pointer is held then) beyond the limit, changed pages are written (exclusive use; a
 //       shared writer has none left then) and clean leaves are dropped until a quarter of the
-//       limit is free; interior pages stay.
+//       limit is free; interior pages stay. The objects that go (or all, when the cache is
+//       dropped) keep their memory for the pages loaded or made next (spare).
 //   C5  Where the file system allows it the file is mapped shared (writable unless read-only),
 //       with room beyond its end to grow into. Pages are decoded from the map and changed pages
 //       are encoded straight into it (the page there still holds the last image of the node, so
@@ -42,6 +43,10 @@
 //       them); when the write fails, each tag changed is undone before the locks are released.
 //       Done with the record, the caller writes the new pages of the tags already changed (by
 //       pwrite, as C5) while the helpers change the rest.
+//       A tag of a shared file whose key is its fields side by side, with at most the deleted
+//       flag as filter and no refusal of a second record, gets its keys from the lane that
+//       changes it (keysLate): they read only the record's images, and the tag's data is in that
+//       lane's core already.
 // Unique tags keep a companion tree (every key of the records that pass the filter, with its
 // record number) beside the visible tree, so that when the record holding a key leaves, the
 // next live record with that key (the lowest record number) takes its place; the companion holds
@@ -93,6 +98,7 @@ struct Tag4 {
 
   std::string keyOld, keyNew, scratch;
   bool inOld = false, inNew = false;
+  bool keysLate = false;  // keyOld, keyNew, inOld and inNew are made by the lane that changes it
   unsigned number = 0;  // its place among the file's tags, which gives its lane (C6)
 };
 
@@ -149,6 +155,12 @@ struct Index4 : xb_cdx::Store {
   };
   Lane lane[xb_work::kMaxLanes];
   std::vector<std::unique_ptr<xb_cdx::Node>> retired;  // objects replaced at their offset
+  // objects no page needs any more (a trim's, or a dropped cache's), at most cacheLimit, used
+  // again before new ones are made: no child pointer names them, and the pointers trees keep
+  // between calls are void by the generation
+  std::vector<std::unique_ptr<xb_cdx::Node>> spare;
+  std::unique_ptr<xb_cdx::Node> takeObject();  // with storeMu held in lanes (C6)
+  void keepObject(std::unique_ptr<xb_cdx::Node> n);
 
  private:
   xb_cdx::Node* loadPage(uint32_t off, const xb_cdx::Shape& s);
