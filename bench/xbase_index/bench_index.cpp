@@ -2,6 +2,7 @@
 // Each benchmark runs once over the whole data set and reports rows (or seeks) per second of
 // real time; growth from 100,000 to 1,000,000 rows is the ratio of the per-row costs.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -205,11 +207,100 @@ void BM_Reindex(benchmark::State& state) {
   state.counters["cdx_MB"] = static_cast<double>(std::filesystem::file_size(index(n))) / 1e6;
 }
 
+// The floors on the same machine, so that the figures above compare by ratio within one run.
+// Seeks: the keys of MIO_MATD (MAT_NO1 + MIO_DAY) of the first n rows sorted in one array in
+// memory, a binary search for each seek key and a copy of the row found, as a seek loads its
+// record.
+void BM_FloorSeek(benchmark::State& state) {
+  const long n = state.range(0);
+  constexpr unsigned kKey = 26;
+  auto offsetOf = [](int field) {
+    unsigned o = 0;
+    for (int f = 0; f < field; ++f) o += static_cast<unsigned>(MIO_FIELDS[f].len);
+    return o;
+  };
+  const unsigned matAt = offsetOf(F_MAT_NO1), dayAt = offsetOf(F_MIO_DAY);
+  std::string rows = readAll(data("rows", n));
+  std::string seekKeys = readAll(data("seeks", 100000));
+  const long k = static_cast<long>(seekKeys.size() / kKey);
+  std::vector<char> keys(static_cast<size_t>(n) * kKey);
+  for (long r = 0; r < n; ++r) {
+    std::memcpy(&keys[r * kKey], rows.data() + r * MIO_ROWLEN + matAt, 18);
+    std::memcpy(&keys[r * kKey + 18], rows.data() + r * MIO_ROWLEN + dayAt, 8);
+  }
+  std::vector<uint32_t> order(n);
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return std::memcmp(&keys[a * kKey], &keys[b * kKey], kKey) < 0; });
+  std::vector<char> sorted(keys.size());
+  for (long i = 0; i < n; ++i) std::memcpy(&sorted[i * kKey], &keys[static_cast<size_t>(order[i]) * kKey], kKey);
+  char record[MIO_ROWLEN + 1];
+  long found = 0;
+  for (auto _ : state) {
+    for (long i = 0; i < k; ++i) {
+      const char* key = seekKeys.data() + i * kKey;
+      long lo = 0, hi = n;
+      while (lo < hi) {
+        long mid = (lo + hi) / 2;
+        if (std::memcmp(&sorted[mid * kKey], key, kKey) < 0) lo = mid + 1;
+        else hi = mid;
+      }
+      if (lo == n) continue;
+      std::memcpy(record + 1, rows.data() + static_cast<size_t>(order[lo]) * MIO_ROWLEN, MIO_ROWLEN);
+      if (std::memcmp(&sorted[lo * kKey], key, kKey) == 0) ++found;
+      benchmark::DoNotOptimize(record);
+    }
+  }
+  state.counters["seeks_per_s"] = benchmark::Counter(static_cast<double>(k), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["found"] = static_cast<double>(found / static_cast<long>(state.iterations()));
+}
+
+// Shared append: the calls no shared append can do without, a row at a time: the table's append
+// lock, the record and the count written, the index lock taken and given back, the table unlocked.
+void BM_FloorLockWrite(benchmark::State& state) {
+  const long n = state.range(0);
+  std::string rows = readAll(data("rows", n));
+  std::string name = folder() + "/FLOOR.DBF", index = folder() + "/FLOOR.CDX";
+  auto lock = [](int fd, short type, off_t at, off_t len) {
+    struct flock f {};
+    f.l_type = type;
+    f.l_whence = SEEK_SET;
+    f.l_start = at;
+    f.l_len = len;
+    if (fcntl(fd, F_SETLK, &f) != 0) std::abort();
+  };
+  for (auto _ : state) {
+    int fd = open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    int ix = open(index.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ix < 0) std::abort();
+    char count[4] = {};
+    char record[MIO_ROWLEN + 1];
+    for (long r = 0; r < n; ++r) {
+      lock(fd, F_WRLCK, 0x40000000, 1);
+      lock(ix, F_WRLCK, 0x7FFFFFFE, 1);
+      record[0] = ' ';
+      std::memcpy(record + 1, rows.data() + static_cast<size_t>(r) * MIO_ROWLEN, MIO_ROWLEN);
+      if (pwrite(fd, record, sizeof record, MIO_DBF_HEADER + static_cast<off_t>(r) * sizeof record) != sizeof record ||
+          pwrite(fd, count, sizeof count, 4) != sizeof count)
+        std::abort();
+      lock(ix, F_UNLCK, 0x7FFFFFFE, 1);
+      lock(fd, F_UNLCK, 0, 0);
+    }
+    close(fd);
+    close(ix);
+  }
+  std::filesystem::remove(name);
+  std::filesystem::remove(index);
+  state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_AppendExclusive)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AppendShared)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SeekMatd)->Args({100000, 0})->Args({1000000, 0})->Args({1000000, 1})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WalkMatd)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Reindex)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_FloorSeek)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FloorLockWrite)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
