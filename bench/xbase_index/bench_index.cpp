@@ -211,29 +211,43 @@ void BM_Reindex(benchmark::State& state) {
 // Seeks: the keys of MIO_MATD (MAT_NO1 + MIO_DAY) of the first n rows sorted in one array in
 // memory, a binary search for each seek key and a copy of the row found, as a seek loads its
 // record.
+constexpr unsigned kMatdKey = 26;
+
+// the first n rows of the workload, with their MIO_MATD keys sorted (equal keys in row order)
+struct SortedRows {
+  std::string rows;
+  std::vector<uint32_t> order;  // row numbers in key order
+  std::vector<char> keys;       // the keys in that order
+  explicit SortedRows(long n) : rows(readAll(data("rows", n))), order(n), keys(static_cast<size_t>(n) * kMatdKey) {
+    auto offsetOf = [](int field) {
+      unsigned o = 0;
+      for (int f = 0; f < field; ++f) o += static_cast<unsigned>(MIO_FIELDS[f].len);
+      return o;
+    };
+    const unsigned matAt = offsetOf(F_MAT_NO1), dayAt = offsetOf(F_MIO_DAY);
+    std::vector<char> byRow(keys.size());
+    for (long r = 0; r < n; ++r) {
+      std::memcpy(&byRow[r * kMatdKey], rows.data() + r * MIO_ROWLEN + matAt, 18);
+      std::memcpy(&byRow[r * kMatdKey + 18], rows.data() + r * MIO_ROWLEN + dayAt, 8);
+    }
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      return std::memcmp(&byRow[a * kMatdKey], &byRow[b * kMatdKey], kMatdKey) < 0;
+    });
+    for (long i = 0; i < n; ++i)
+      std::memcpy(&keys[i * kMatdKey], &byRow[static_cast<size_t>(order[i]) * kMatdKey], kMatdKey);
+  }
+};
+
 void BM_FloorSeek(benchmark::State& state) {
   const long n = state.range(0);
-  constexpr unsigned kKey = 26;
-  auto offsetOf = [](int field) {
-    unsigned o = 0;
-    for (int f = 0; f < field; ++f) o += static_cast<unsigned>(MIO_FIELDS[f].len);
-    return o;
-  };
-  const unsigned matAt = offsetOf(F_MAT_NO1), dayAt = offsetOf(F_MIO_DAY);
-  std::string rows = readAll(data("rows", n));
+  constexpr unsigned kKey = kMatdKey;
+  SortedRows s(n);
+  const std::string& rows = s.rows;
+  const std::vector<uint32_t>& order = s.order;
+  const std::vector<char>& sorted = s.keys;
   std::string seekKeys = readAll(data("seeks", 100000));
   const long k = static_cast<long>(seekKeys.size() / kKey);
-  std::vector<char> keys(static_cast<size_t>(n) * kKey);
-  for (long r = 0; r < n; ++r) {
-    std::memcpy(&keys[r * kKey], rows.data() + r * MIO_ROWLEN + matAt, 18);
-    std::memcpy(&keys[r * kKey + 18], rows.data() + r * MIO_ROWLEN + dayAt, 8);
-  }
-  std::vector<uint32_t> order(n);
-  std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](uint32_t a, uint32_t b) { return std::memcmp(&keys[a * kKey], &keys[b * kKey], kKey) < 0; });
-  std::vector<char> sorted(keys.size());
-  for (long i = 0; i < n; ++i) std::memcpy(&sorted[i * kKey], &keys[static_cast<size_t>(order[i]) * kKey], kKey);
   char record[MIO_ROWLEN + 1];
   long found = 0;
   for (auto _ : state) {
@@ -253,6 +267,20 @@ void BM_FloorSeek(benchmark::State& state) {
   }
   state.counters["seeks_per_s"] = benchmark::Counter(static_cast<double>(k), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["found"] = static_cast<double>(found / static_cast<long>(state.iterations()));
+}
+
+// Walk: every row copied in key order, as a walk loads each record.
+void BM_FloorWalk(benchmark::State& state) {
+  const long n = state.range(0);
+  SortedRows s(n);
+  char record[MIO_ROWLEN + 1];
+  for (auto _ : state) {
+    for (uint32_t r : s.order) {
+      std::memcpy(record + 1, s.rows.data() + static_cast<size_t>(r) * MIO_ROWLEN, MIO_ROWLEN);
+      benchmark::DoNotOptimize(record);
+    }
+  }
+  state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // Shared append: the calls no shared append can do without, a row at a time: the table's append
@@ -300,6 +328,7 @@ BENCHMARK(BM_SeekMatd)->Args({100000, 0})->Args({1000000, 0})->Args({1000000, 1}
 BENCHMARK(BM_WalkMatd)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Reindex)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_FloorSeek)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FloorWalk)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FloorLockWrite)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
