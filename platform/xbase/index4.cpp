@@ -39,51 +39,59 @@ thread_local unsigned laneHere = 0;  // the lane this thread runs (C6)
 
 }  // namespace
 
+// In lanes (C6) a page is decoded outside storeMu, so that the other lanes' loads and creates do
+// not wait for it. A page belongs to one tree, and a tree to one lane: should another lane put in
+// an object of the same page meanwhile, the page is reached from two trees (damage).
 Node* Index4::load(uint32_t off, const xb_cdx::Shape& s) {
-  auto g = guard(this);
-  return loadPage(off, s);
-}
-
-Node* Index4::loadPage(uint32_t off, const xb_cdx::Shape& s) {
-  if (off < kHeader || off % kPage || off + static_cast<unsigned long long>(kPage) > fileEnd) {
-    report("page offset outside the file");
-    return nullptr;
-  }
-  auto it = cache.find(off);
-  if (it != cache.end()) {
-    Node* n = it->second.get();
-    if (n->owner != s.owner) {
-      report(n->owner == -2 ? "tree refers to a page it gave up" : "page reached from two trees");
+  std::unique_ptr<Node> n;
+  {
+    auto g = guard(this);
+    if (off < kHeader || off % kPage || off + static_cast<unsigned long long>(kPage) > fileEnd) {
+      report("page offset outside the file");
       return nullptr;
     }
-    return n;
-  }
-  if (headerPage(off)) {
-    report("tree refers to a tag header");
-    return nullptr;
+    auto it = cache.find(off);
+    if (it != cache.end()) return owned(it->second.get(), s);
+    if (headerPage(off)) {
+      report("tree refers to a tag header");
+      return nullptr;
+    }
+    n = takeObject();
   }
   uint8_t buf[kPage];
-  const uint8_t* page = xb_index::mapped(this, off, kPage);
-  if (!page) {
-    if (xb_os::readExact(fd, buf, kPage, off) != 0) {
-      report("page cannot be read");
-      return nullptr;
-    }
-    page = buf;
-  }
-  std::unique_ptr<Node> n = takeObject();
-  const char* why = nullptr;
-  if (!xb_cdx::decodeNode(page, s.keyLen, s.pad, n.get(), &why)) {
-    spare.push_back(std::move(n));
+  const uint8_t* page = xb_index::mapped(this, off, kPage);  // in lanes the map spans the file
+  const char* why = "page cannot be read";
+  bool ok = page || xb_os::readExact(fd, buf, kPage, off) == 0;
+  ok = ok && xb_cdx::decodeNode(page ? page : buf, s.keyLen, s.pad, n.get(), &why);
+  auto g = guard(this);
+  if (!ok) {
+    keepObject(std::move(n));
     report(why);
     return nullptr;
   }
   n->off = off;
   n->owner = s.owner;
   n->pad = s.pad;
-  Node* raw = n.get();
-  cache.emplace(off, std::move(n));
-  return raw;
+  roomInCache();
+  auto [it, added] = cache.try_emplace(off, std::move(n));
+  if (!added) {
+    keepObject(std::move(n));
+    return owned(it->second.get(), s);
+  }
+  return it->second.get();
+}
+
+// a cached page reached from a tree of shape s: its object, or nullptr when it is another's
+Node* Index4::owned(Node* n, const xb_cdx::Shape& s) {
+  if (n->owner == s.owner) return n;
+  report(n->owner == -2 ? "tree refers to a page it gave up" : "page reached from two trees");
+  return nullptr;
+}
+
+// Buckets for as many pages as the cache keeps, once it holds a few thousand: one rehash then,
+// instead of one at each doubling, each of them a stall of the change that meets it.
+void Index4::roomInCache() {
+  if (cache.size() >= 4096 && cache.bucket_count() < cacheLimit) cache.reserve(cacheLimit + cacheLimit / 4);
 }
 
 const uint8_t* Index4::image(uint32_t off) {
@@ -131,6 +139,7 @@ Node* Index4::create(const xb_cdx::Shape& s, bool leaf) {
   Node* raw = n.get();
   n->off = static_cast<uint32_t>(fileEnd);
   fileEnd += kPage;
+  roomInCache();
   auto& slot = cache[raw->off];
   if (slot) {
     // an object left at that place is kept until the cache is next emptied or trimmed (another
@@ -981,8 +990,10 @@ int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, const Images& i
   }
   const std::function<int()>* write = w->write;
   w->write = nullptr;
-  // the map is made to span the whole file first: nothing moves it while the lanes run
-  const bool encode = !exclusiveUse(i4) && i4->fileLen >= kPage && mapped(i4, i4->fileLen - kPage, kPage);
+  // the map is made to span the whole file first: nothing moves it while the lanes run (pages are
+  // decoded from it outside storeMu)
+  const bool spans = i4->fileLen >= kPage && mapped(i4, i4->fileLen - kPage, kPage);
+  const bool encode = !exclusiveUse(i4) && spans;
   // each tag in the lane of its number (its number is read here, beside the keys just made,
   // not in the tree another lane has just changed); none in the caller's when it writes
   const unsigned first = write ? 1 : 0, own = lanes - first;

@@ -34,10 +34,10 @@
 //       few at a time and first walks towards their pages side by side (Tree::Ahead), so that it
 //       waits for memory once per level rather than once per level of each tree; a lane done
 //       early takes, from the back, the tags another lane has not taken yet. A tag is claimed
-//       once, so one thread changes it. Meanwhile (sideBySide) loading and creating pages and
-//       reporting damage take
-//       storeMu, and each lane lists the pages it changes by itself; everything else a tree
-//       touches is its own. In shared use each lane encodes its changed pages into the map
+//       once, so one thread changes it. Meanwhile (sideBySide) looking pages up, putting them in
+//       the cache, creating them and reporting damage take storeMu (a page is decoded outside
+//       it, from the map, which spans the file before the lanes start), and each lane lists the
+//       pages it changes by itself; everything else a tree touches is its own. In shared use each lane encodes its changed pages into the map
 //       before the lanes end. An append to a shared table writes the record on the calling
 //       thread while the helpers change the tags (the index locks keep every other process off
 //       them); when the write fails, each tag changed is undone before the locks are released.
@@ -163,7 +163,8 @@ struct Index4 : xb_cdx::Store {
   void keepObject(std::unique_ptr<xb_cdx::Node> n);
 
  private:
-  xb_cdx::Node* loadPage(uint32_t off, const xb_cdx::Shape& s);
+  xb_cdx::Node* owned(xb_cdx::Node* n, const xb_cdx::Shape& s);
+  void roomInCache();
   int report(const char* why);
 };
 
