@@ -176,6 +176,18 @@ void randomStep(Data4* d4, std::mt19937& rng, bool locking) {
   if (locking) d4unlock(d4);
 }
 
+// the offset of a tag's header in a .CDX file's bytes, from its directory (a single leaf), or 0
+uint32_t tagHeader(const std::string& f, const char* name) {
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(f.data());
+  uint32_t root = xb_cdx::getLE32(b);
+  xb_cdx::Node n;
+  const char* why;
+  if (!xb_cdx::decodeNode(b + root, 10, ' ', &n, &why)) return 0;
+  for (unsigned i = 0; i < n.n(); ++i)
+    if (std::string(reinterpret_cast<const char*>(n.key(i)), 10).rfind(name, 0) == 0) return n.recs[i];
+  return 0;
+}
+
 class IndexTest : public ::testing::Test {
  protected:
   TempFolder tmp;
@@ -497,17 +509,6 @@ TEST_F(IndexTest, DamagedFilesAreReportedAndRebuilt) {
   for (int i = 0; i < 3000; ++i) randomStep(d4, rng, false);
   d4close(d4);
   const std::string good = readFile(p("DMG.CDX"));
-  // header offset of tag T_CODE from the directory (a single leaf for seven tags)
-  auto tagHeader = [&](const std::string& f, const char* name) -> uint32_t {
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(f.data());
-    uint32_t root = xb_cdx::getLE32(b);
-    xb_cdx::Node n;
-    const char* why;
-    if (!xb_cdx::decodeNode(b + root, 10, ' ', &n, &why)) return 0;
-    for (unsigned i = 0; i < n.n(); ++i)
-      if (std::string(reinterpret_cast<const char*>(n.key(i)), 10).rfind(name, 0) == 0) return n.recs[i];
-    return 0;
-  };
   uint32_t h = tagHeader(good, "T_CODE ");
   ASSERT_NE(h, 0u);
   uint32_t root = xb_cdx::getLE32(reinterpret_cast<const uint8_t*>(good.data()) + h);
@@ -553,6 +554,42 @@ TEST_F(IndexTest, DamagedFilesAreReportedAndRebuilt) {
     checkAllTags(d4, d.what);
     d4close(d4);
   }
+}
+
+// Two tags whose roots name one page, met by a change of every tag side by side on a shared
+// table: whichever lane reaches the page second reports it, the change fails without a crash, and
+// a re-index rebuilds both trees.
+TEST_F(IndexTest, APageOfTwoTreesIsReportedWhileTagsChangeSideBySide) {
+  Data4* d4 = create("TWO.DBF");
+  ASSERT_NE(d4, nullptr);
+  std::mt19937 rng(5);
+  for (int i = 0; i < 300; ++i) randomStep(d4, rng, false);
+  d4close(d4);
+  std::string f = readFile(p("TWO.CDX"));
+  uint32_t code = tagHeader(f, "T_CODE "), all = tagHeader(f, "T_ALL ");
+  ASSERT_NE(code, 0u);
+  ASSERT_NE(all, 0u);
+  std::memcpy(f.data() + all, f.data() + code, 4);  // T_ALL's root is T_CODE's
+  writeFile(p("TWO.CDX"), f);
+  writeFile(cb.logFile, "");
+  code4accessMode(&cb, OPEN4DENY_NONE);
+  d4 = d4open(&cb, p("TWO.DBF").c_str());
+  ASSERT_NE(d4, nullptr) << log();
+  ASSERT_EQ(d4lockAppend(d4), 0);
+  ASSERT_EQ(d4appendStart(d4, 0), 0);
+  d4blank(d4);
+  f4assign(d4field(d4, "CODE"), "K1");
+  f4assign(d4field(d4, "NAME"), "kim");
+  EXPECT_LT(d4append(d4), 0);
+  d4unlock(d4);
+  EXPECT_NE(log().find("damaged"), std::string::npos) << log();
+  d4close(d4);
+  code4accessMode(&cb, OPEN4DENY_RW);
+  d4 = d4open(&cb, p("TWO.DBF").c_str());
+  ASSERT_NE(d4, nullptr) << log();
+  ASSERT_EQ(d4reindex(d4), 0) << log();
+  checkAllTags(d4, "after the re-index");
+  d4close(d4);
 }
 
 // A missing production index made for an existing table: built from its records, marked in the
