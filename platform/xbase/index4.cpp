@@ -37,34 +37,42 @@ std::unique_lock<xb_work::SpinLock> guard(Index4* i4) {
 
 thread_local unsigned laneHere = 0;  // the lane this thread runs (C6)
 
+// the file already holds the page's bytes (the map reaches them); a new page lies beyond
+bool inFile(const Index4* i4, const Node* n) { return n->off + static_cast<unsigned long long>(kPage) <= i4->fileLen; }
+
 }  // namespace
 
-// In lanes (C6) a page is decoded outside storeMu, so that the other lanes' loads and creates do
-// not wait for it. A page belongs to one tree, and a tree to one lane: should another lane put in
-// an object of the same page meanwhile, the page is reached from two trees (damage).
 Node* Index4::load(uint32_t off, const xb_cdx::Shape& s) {
-  std::unique_ptr<Node> n;
-  {
-    auto g = guard(this);
-    if (off < kHeader || off % kPage || off + static_cast<unsigned long long>(kPage) > fileEnd) {
-      report("page offset outside the file");
+  auto g = guard(this);
+  if (!pageInFile(off)) {
+    report("page offset outside the file");
+    return nullptr;
+  }
+  auto it = cache.find(off);
+  if (it != cache.end()) {
+    Node* n = it->second.get();
+    if (n->owner != s.owner) {
+      report(n->owner == -2 ? "tree refers to a page it gave up" : "page reached from two trees");
       return nullptr;
     }
-    auto it = cache.find(off);
-    if (it != cache.end()) return owned(it->second.get(), s);
-    if (headerPage(off)) {
-      report("tree refers to a tag header");
-      return nullptr;
-    }
-    n = takeObject();
+    return n;
+  }
+  if (headerPage(off)) {
+    report("tree refers to a tag header");
+    return nullptr;
   }
   uint8_t buf[kPage];
-  const uint8_t* page = xb_index::mapped(this, off, kPage);  // in lanes the map spans the file
-  const char* why = "page cannot be read";
-  bool ok = page || xb_os::readExact(fd, buf, kPage, off) == 0;
-  ok = ok && xb_cdx::decodeNode(page ? page : buf, s.keyLen, s.pad, n.get(), &why);
-  auto g = guard(this);
-  if (!ok) {
+  const uint8_t* page = xb_index::mapped(this, off, kPage);
+  if (!page) {
+    if (xb_os::readExact(fd, buf, kPage, off) != 0) {
+      report("page cannot be read");
+      return nullptr;
+    }
+    page = buf;
+  }
+  std::unique_ptr<Node> n = takeObject();
+  const char* why = nullptr;
+  if (!xb_cdx::decodeNode(page, s.keyLen, s.pad, n.get(), &why)) {
     keepObject(std::move(n));
     report(why);
     return nullptr;
@@ -72,20 +80,10 @@ Node* Index4::load(uint32_t off, const xb_cdx::Shape& s) {
   n->off = off;
   n->owner = s.owner;
   n->pad = s.pad;
+  Node* raw = n.get();
   roomInCache();
-  auto [it, added] = cache.try_emplace(off, std::move(n));
-  if (!added) {
-    keepObject(std::move(n));
-    return owned(it->second.get(), s);
-  }
-  return it->second.get();
-}
-
-// a cached page reached from a tree of shape s: its object, or nullptr when it is another's
-Node* Index4::owned(Node* n, const xb_cdx::Shape& s) {
-  if (n->owner == s.owner) return n;
-  report(n->owner == -2 ? "tree refers to a page it gave up" : "page reached from two trees");
-  return nullptr;
+  cache.emplace(off, std::move(n));
+  return raw;
 }
 
 // Buckets for as many pages as the cache keeps, once it holds a few thousand: one rehash then,
@@ -96,9 +94,13 @@ void Index4::roomInCache() {
 
 const uint8_t* Index4::image(uint32_t off) {
   auto g = guard(this);
-  if (off < kHeader || off % kPage || off + static_cast<unsigned long long>(kPage) > fileEnd) return nullptr;
-  if (cache.count(off) || headerPage(off)) return nullptr;  // an object may hold changes the file has not yet
+  // an object may hold changes the file has not yet
+  if (!pageInFile(off) || cache.count(off) || headerPage(off)) return nullptr;
   return xb_index::mapped(this, off, kPage);
+}
+
+bool Index4::pageInFile(uint32_t off) const {
+  return off >= kHeader && off % kPage == 0 && off + static_cast<unsigned long long>(kPage) <= fileEnd;
 }
 
 bool Index4::headerPage(uint32_t off) const {
@@ -821,6 +823,9 @@ int addEntry(Tag4* t, const std::string& key, uint32_t rec) {
 
 bool refuses(const Tag4* t) { return t->unique == r4unique || t->unique == e4unique; }
 
+// whether the tag's entries differ between its old and new keys (inOld, keyOld, inNew, keyNew)
+bool entriesChange(const Tag4* t) { return t->inOld != t->inNew || (t->inOld && t->keyOld != t->keyNew); }
+
 // The record's images: now, and before the change (nullptr: a new record).
 struct Images {
   const char* now = nullptr;
@@ -838,7 +843,7 @@ int makeKeys(Tag4* t, const Images& im) {
   int rc = evaluate(t, im.now, &t->keyNew);
   if (rc < 0) return rc;
   t->inNew = rc == 1;
-  return t->inOld != t->inNew || (t->inOld && t->keyOld != t->keyNew) ? 1 : 0;
+  return entriesChange(t) ? 1 : 0;
 }
 
 // A key of fields side by side, with at most the deleted flag as filter, reads nothing but the
@@ -943,7 +948,7 @@ void lookAhead(Index4* i4, const std::vector<Tag4*>& tags, const unsigned* order
   if (!encode) return;
   for (unsigned j = 0; j < n; ++j) {
     const Node* leaf = a[j].n;
-    if (leaf && leaf->leaf && leaf->off + static_cast<unsigned long long>(kPage) <= i4->fileLen)
+    if (leaf && leaf->leaf && inFile(i4, leaf))
       for (unsigned o = 0; o < kPage; o += 64) __builtin_prefetch(i4->map + leaf->off + o, 1);
   }
 }
@@ -977,10 +982,7 @@ struct RecordWrite {
 int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, const Images& im, uint32_t rec, RecordWrite* w) {
   const unsigned lanes = xb_work::lanes();
   if (tags.size() < kSideBySide || lanes == 1 || tags.size() > 0xFFFF) {
-    if (w->run() != 0) {
-      for (Tag4* t : tags) t->keysLate = false;
-      return 0;
-    }
+    if (w->run() != 0) return 0;
     for (Tag4* t : tags) {
       if (!settleKeys(t, im)) continue;
       int rc = changeTag(t, rec);
@@ -990,10 +992,8 @@ int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, const Images& i
   }
   const std::function<int()>* write = w->write;
   w->write = nullptr;
-  // the map is made to span the whole file first: nothing moves it while the lanes run (pages are
-  // decoded from it outside storeMu)
-  const bool spans = i4->fileLen >= kPage && mapped(i4, i4->fileLen - kPage, kPage);
-  const bool encode = !exclusiveUse(i4) && spans;
+  // the map is made to span the whole file first: nothing moves it while the lanes run
+  const bool encode = !exclusiveUse(i4) && i4->fileLen >= kPage && mapped(i4, i4->fileLen - kPage, kPage);
   // each tag in the lane of its number (its number is read here, beside the keys just made,
   // not in the tree another lane has just changed); none in the caller's when it writes
   const unsigned first = write ? 1 : 0, own = lanes - first;
@@ -1044,7 +1044,7 @@ int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, const Images& i
       if (!early) return;
       std::vector<Node*>& mine = i4->lane[k].dirty;
       for (; handed < mine.size(); ++handed)
-        if (mine[handed]->dirty && mine[handed]->off + static_cast<unsigned long long>(kPage) > i4->fileLen) {
+        if (mine[handed]->dirty && !inFile(i4, mine[handed])) {
           std::lock_guard<xb_work::SpinLock> g(fresh.mu);
           fresh.ready.push_back(mine[handed]);
         }
@@ -1090,7 +1090,7 @@ int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, const Images& i
     size_t kept = 0;
     for (Node* n : mine) {
       if (!n->dirty) continue;  // given up meanwhile
-      if (n->off + static_cast<unsigned long long>(kPage) <= i4->fileLen) {
+      if (inFile(i4, n)) {
         xb_cdx::encodeNode(*n, n->pad, i4->map + n->off, true);  // its last image is there (C5)
         n->dirty = false;
       } else {
@@ -1167,8 +1167,7 @@ int refusal(Data4* d4, size_t locked, uint32_t rec) {
       Tag4* t = tp.get();
       if (t->bad)
         return error4describe(c4, e4index, 0, "index file damaged (re-index rebuilds it)", t->index->path.c_str(), t->name.c_str());
-      if (!t->inNew || !refuses(t)) continue;
-      if (t->inOld && t->keyOld == t->keyNew) continue;
+      if (!t->inNew || !refuses(t) || !entriesChange(t)) continue;
       uint32_t h = 0;
       int r = holderOf(t, t->keyNew, &h);
       if (r < 0) return r;
@@ -1216,7 +1215,7 @@ int changeTags(Data4* d4, const char* oldImage, uint32_t rec, const std::functio
         work.push_back(t);
         continue;
       }
-      if (t->inOld == t->inNew && (!t->inOld || t->keyOld == t->keyNew)) continue;
+      if (!entriesChange(t)) continue;
       ++t->mods;
       if (!oldImage && exclusiveUse(t->index) && !refuses(t)) {
         t->pendKeys.insert(t->pendKeys.end(), t->keyNew.begin(), t->keyNew.end());

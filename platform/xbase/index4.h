@@ -34,10 +34,10 @@
 //       few at a time and first walks towards their pages side by side (Tree::Ahead), so that it
 //       waits for memory once per level rather than once per level of each tree; a lane done
 //       early takes, from the back, the tags another lane has not taken yet. A tag is claimed
-//       once, so one thread changes it. Meanwhile (sideBySide) looking pages up, putting them in
-//       the cache, creating them and reporting damage take storeMu (a page is decoded outside
-//       it, from the map, which spans the file before the lanes start), and each lane lists the
-//       pages it changes by itself; everything else a tree touches is its own. In shared use each lane encodes its changed pages into the map
+//       once, so one thread changes it. Meanwhile (sideBySide) loading and creating pages and
+//       reporting damage take storeMu (a page loaded is decoded under it: a page that two trees
+//       name may meanwhile be encoded into the map by the other tree's lane), and each lane
+//       lists the pages it changes by itself; everything else a tree touches is its own. In shared use each lane encodes its changed pages into the map
 //       before the lanes end. An append to a shared table writes the record on the calling
 //       thread while the helpers change the tags (the index locks keep every other process off
 //       them); when the write fails, each tag changed is undone before the locks are released.
@@ -116,6 +116,7 @@ struct Index4 : xb_cdx::Store {
   std::vector<xb_cdx::Node*> dirtyPages;
   std::vector<uint32_t> headerPages;  // offsets of tag headers (never tree pages)
   bool headerPage(uint32_t off) const;  // off is one of a tag header's two pages
+  bool pageInFile(uint32_t off) const;  // off is a page's place within fileEnd
   uint32_t counter = 0;
   uint32_t epoch = 1;
   std::atomic<unsigned long long> fileEnd{0};  // read by trees changed side by side (C6)
@@ -163,7 +164,6 @@ struct Index4 : xb_cdx::Store {
   void keepObject(std::unique_ptr<xb_cdx::Node> n);
 
  private:
-  xb_cdx::Node* owned(xb_cdx::Node* n, const xb_cdx::Shape& s);
   void roomInCache();
   int report(const char* why);
 };
