@@ -9,4 +9,5 @@ $SUDO apt-get install -y -q --no-install-recommends \
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   libncurses-dev libvterm-dev \
-  python3 python3-dbfread python3-dbf libdbd-xbase-perl perl opencc
+  python3 python3-dbfread python3-dbf libdbd-xbase-perl perl opencc \
+  libcairo2-dev fonts-arphic-uming libcups2-dev cups cups-client cups-bsd poppler-utils
