@@ -64,6 +64,15 @@ class ButtonBox : public Window {
     return false;
   }
   virtual void onCancel() { close(cancel_); }
+  // The key bar's entries (a click on one answers as its key does).
+  void onCommand(int id) override {
+    if (id == cancel_) onCancel();
+    else close(id);
+  }
+  void keyBar(int okId, int cancelId) {
+    if (okId) commands().add(okId, key(KeyCode::Enter), cp::tr("確定"));
+    commands().add(cancelId, key(KeyCode::Esc), cp::tr("取消"));
+  }
 
  protected:
   std::vector<std::unique_ptr<Button>> buttons_;
@@ -150,6 +159,7 @@ int runAnswer(App& app, std::string_view prompt, std::string_view title, Control
   box.add(label);
   box.add(input);
   box.addButtons({{"確定", kIdOk, 0}, {"取消", kIdCancel, 0}}, 3, 0, kIdCancel);
+  box.keyBar(kIdOk, kIdCancel);
   box.setFocus(&input);
   int r = app.runModal(box);
   box.remove(input);
@@ -165,7 +175,7 @@ std::string trimRight(std::string_view s) {
 }  // namespace
 
 int askText(App& app, std::string_view prompt, std::string& buffer, std::string_view title, std::string_view mask,
-            bool password) {
+            bool password, bool upperCase) {
   int width = int(buffer.size());
   std::string typed;
   int r;
@@ -180,6 +190,7 @@ int askText(App& app, std::string_view prompt, std::string& buffer, std::string_
   } else {
     Edit in(0, 0, std::max(width, 1), width);
     in.password = password;
+    in.upperCase = upperCase;
     in.setText(trimRight(buffer));
     r = runAnswer(app, prompt, title, in, std::max(width, 1));
     typed = in.text();
@@ -230,6 +241,7 @@ int choose(App& app, const std::vector<std::string>& answers, std::string_view t
     picks.push_back(std::move(b));
   }
   box.addButtons({{"取消", -1, 0}}, n + 2, -1, -1);
+  box.keyBar(0, -1);
   if (!picks.empty()) box.setFocus(picks[0].get());
   int r = app.runModal(box);
   return r;

@@ -28,8 +28,10 @@ int messageBox(App& app, std::string_view text, std::string_view title = {}, Lev
 // The answer box. The input is as wide as buffer; it starts with buffer's text without trailing
 // blanks. Enter (or OK) gives 1, Esc (or Cancel) gives 2; either way the typed text is copied back
 // blank-filled to buffer's width. mask: the formatted edit with that mask and "_" places.
+// upperCase: letters typed go in as capitals (plain input only).
+// The answer and choice boxes show their keys (Enter, Esc) in the key bar.
 int askText(App& app, std::string_view prompt, std::string& buffer, std::string_view title = {},
-            std::string_view mask = {}, bool password = false);
+            std::string_view mask = {}, bool password = false, bool upperCase = false);
 // A number of width characters with decimals: 1 with the value in number, 2 on Esc (number as
 // typed all the same).
 int askNumber(App& app, std::string_view prompt, double& number, int width, int decimals,

@@ -100,6 +100,8 @@ bool Edit::onKey(const Key& k) {
     setCursor(0);
   } else if (k.is(KeyCode::End)) {
     setCursor(int(text_.size()));
+  } else if (password && (sameKey(k, ctrl('c')) || sameKey(k, ctrl('x')))) {
+    // a password never leaves the edit
   } else if (sameKey(k, ctrl('c')) || sameKey(k, ctrl('x'))) {
     std::string part = selLen_ > 0 ? text_.substr(std::size_t(selStart_), std::size_t(selLen_)) : text_;
     clipboard::put(part);

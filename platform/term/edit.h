@@ -2,7 +2,7 @@
 // whole characters, Backspace and Delete remove a whole character, and a character that does not
 // fit in the length is refused (never half of it stored). Upper-casing changes ASCII letters only.
 // Entering the edit selects its whole text, so the first key typed replaces it.
-// Ctrl+C / Ctrl+X / Ctrl+V copy, cut and paste through the clipboard.
+// Ctrl+C / Ctrl+X / Ctrl+V copy, cut and paste through the clipboard; a password is never copied.
 #pragma once
 
 #include <string>

@@ -38,10 +38,11 @@ void ListView::draw(Canvas& c, bool) const {
   Attr head = Palette::bar(), normal = Palette::field(), cur = Palette::selected();
   int x0 = rowKeys ? 3 : 0;
   c.fill(0, 0, 1, width, head);
+  if (rowKeys && !keyTitle.empty()) c.text(0, 0, keyTitle, head, 3);
   int x = x0;
   for (std::size_t i = 0; i < titles.size() && i < widths.size(); ++i) {
     c.text(0, x, titles[i], head, widths[i]);
-    x += widths[i] + 1;
+    x += widths[i] + gap;
   }
   for (int r = 0; r < int(rows_.size()); ++r) {
     Attr a = r == current ? cur : normal;
@@ -51,7 +52,7 @@ void ListView::draw(Canvas& c, bool) const {
     const auto& cols = rows_[std::size_t(r)];
     for (std::size_t i = 0; i < cols.size() && i < widths.size(); ++i) {
       c.text(r + 1, xx, cols[i], a, widths[i]);
-      xx += widths[i] + 1;
+      xx += widths[i] + gap;
     }
   }
 }

@@ -16,6 +16,8 @@ class ListView : public Control {
  public:
   ListView(int row, int col, int width, int rows);
   bool rowKeys = true;                 // the key column, 3 cells wide
+  std::string keyTitle;                // the key column's title
+  int gap = 1;                         // cells between two columns
   std::vector<std::string> titles;     // code-page texts
   std::vector<int> widths;             // columns, in cells
   void setRow(int r, std::string_view text);  // columns split at "^"

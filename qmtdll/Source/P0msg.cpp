@@ -119,6 +119,14 @@ void showStatus(const std::string& text) {
   term::App* app = term::App::current();
   term::Window* top = app ? app->top() : nullptr;
   if (!top) return;
+  // A pop-up (a progress box, a pick list) draws no status line: the text goes to the frame
+  // below it, whose status line stays in view.
+  const auto& stack = app->stack();
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+    if ((*it)->kind() == term::Window::Kind::Frame) {
+      top = *it;
+      break;
+    }
   // the wait's text stands in the message pane; the text it covered comes back after
   static std::string covered;
   if (!text.empty()) covered = top->status().text(0);
