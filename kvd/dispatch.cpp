@@ -11,13 +11,13 @@ constexpr Act M = Act::Module, D = Act::Document, N = Act::None;
 // The main menu: three columns (3, 30, 57), the data-version check before every item but the
 // file maintenance, whose version update makes the data match.
 const MenuRow kMain[] = {
-    {400, 4, 3, "&1.系統參數設定......輸入", M, "SYS_MAST"},
+    {400, 4, 3, "&1.系統參數設定......輸入", M, "SYS_MAST", SYS_MAST},
     {401, 5, 3, "&2.片語摘要設定......輸入", M, "PHR_MAST"},
-    {402, 6, 3, "&3.員工基本資料......輸入", M, "EMP_MAST"},
-    {403, 7, 3, "&4.商品基本資料......輸入", M, "MAT_MAST"},
-    {404, 8, 3, "&5.客戶基本資料......輸入", M, "CUS_MAST"},
-    {405, 9, 3, "&6.衛星客戶基本資料..輸入", M, "WEI_MAST"},
-    {406, 10, 3, "&7.廠商基本資料......輸入", M, "SUP_MAST"},
+    {402, 6, 3, "&3.員工基本資料......輸入", M, "EMP_MAST", EMP_MAST},
+    {403, 7, 3, "&4.商品基本資料......輸入", M, "MAT_MAST", MAT_MAST},
+    {404, 8, 3, "&5.客戶基本資料......輸入", M, "CUS_MAST", CUS_MAST},
+    {405, 9, 3, "&6.衛星客戶基本資料..輸入", M, "WEI_MAST", WEI_MAST},
+    {406, 10, 3, "&7.廠商基本資料......輸入", M, "SUP_MAST", SUP_MAST},
     {407, 11, 3, "&P.商品組合建檔......輸入", M, "ASM_MAST"},
     {408, 15, 3, "&8.庫存調整單........輸入", M, "ADJ_MAST"},
     {409, 16, 3, "&9.客戶訂貨單........輸入", M, "CAS_MAST"},

@@ -5,17 +5,7 @@
 // definition check or cannot be opened ends the program inside the module.
 #pragma once
 
-#include "platform/xbase/d4all.h"
+// The entry contracts are declared once, for the module libraries and the main program alike.
+#include "entries.h"
 
-namespace term {
-class Window;
-}
-using CWnd = term::Window;
-
-// Master files and settings: the one-record modules.
-void SYS_MAST(Code4* code, CWnd* parent);  // 16 system parameters (window 423)
-void CUS_MAST(Code4* code, CWnd* parent);  // 01 customers (window 401)
-void SUP_MAST(Code4* code, CWnd* parent);  // 20 suppliers (window 405)
-void MAT_MAST(Code4* code, CWnd* parent);  // 02 products, stock count, ledger rebuild (window 402)
-void EMP_MAST(Code4* code, CWnd* parent);  // 21 employees (window 411)
-void WEI_MAST(Code4* code, CWnd* parent);  // 05 delivery sites of customers (window 407)
+// Defined here so far: SYS_MAST, CUS_MAST, SUP_MAST, MAT_MAST, EMP_MAST, WEI_MAST.

@@ -4,8 +4,8 @@
 // instance and left the data folder as the working folder. A document module given a number
 // (8 characters) opens at that document, given null at the last one of its kind.
 //
-// The module libraries define them as they are built; the dispatch table (dispatch.cpp) names
-// each one and calls it once its library is linked.
+// The module libraries (kvd1, kvd2) define them as they are built; the main program's dispatch
+// table names each one and calls it once its library defines it.
 #pragma once
 
 #include "platform/xbase/d4all.h"
