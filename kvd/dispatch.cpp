@@ -1,5 +1,7 @@
 #include "dispatch.h"
 
+#include "online.h"
+
 #include "P0msg.h"
 #include "platform/codepage/codepage.h"
 
@@ -22,13 +24,13 @@ const MenuRow kMain[] = {
     {408, 15, 3, "&8.庫存調整單........輸入", M, "ADJ_MAST"},
     {409, 16, 3, "&9.客戶訂貨單........輸入", M, "CAS_MAST"},
     {410, 17, 3, "&A.廠商訂貨單........輸入", M, "ORD_MAST"},
-    {411, 4, 30, "&B.出貨單............輸入", D, "OUT_MAST"},
-    {412, 5, 30, "&C.出退單............輸入", D, "OBK_MAST"},
+    {411, 4, 30, "&B.出貨單............輸入", D, "OUT_MAST", nullptr, OUT_MAST},
+    {412, 5, 30, "&C.出退單............輸入", D, "OBK_MAST", nullptr, OBK_MAST},
     {413, 6, 30, "&D.進貨單............輸入", D, "INP_MAST"},
     {414, 7, 30, "&E.進退單............輸入", D, "IBK_MAST"},
     {415, 8, 30, "&                        ", N, nullptr},
-    {416, 9, 30, "&F.收款單............輸入", D, "INC_MAST"},
-    {417, 10, 30, "&G.付款單............輸入", D, "PAY_MAST"},
+    {416, 9, 30, "&F.收款單............輸入", D, "INC_MAST", nullptr, INC_MAST},
+    {417, 10, 30, "&G.付款單............輸入", D, "PAY_MAST", nullptr, PAY_MAST},
     {418, 11, 30, "&Q.組合品入庫單......輸入", M, "PRD_MAST"},
     {419, 15, 30, "&H.其他報表..........選單", Act::Reports, "Q98"},
     {420, 16, 30, "&P.外部擴充系統......系統", M, "kvd_ext"},
@@ -42,7 +44,7 @@ const MenuRow kMain[] = {
     {428, 10, 57, "& ", N, nullptr},
     {429, 11, 57, "& ", N, nullptr},
     {430, 15, 57, "&O.結算作業..........處理", M, "END_PROC"},
-    {431, 16, 57, "&Y.資料備份..........備份", M, "OnBackup"},
+    {431, 16, 57, "&Y.資料備份..........備份", M, "OnBackup", OnBackup},
     {432, 17, 57, "&Z.檔案維護..........維護", M, "FIL_PACK", nullptr, nullptr, false},
 };
 

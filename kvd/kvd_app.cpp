@@ -4,6 +4,7 @@
 
 #include "P0glob.h"
 #include "P0tmpmk.h"
+#include "cash/cash_sheet.h"
 #include "menus.h"
 #include "resources.h"
 #include "platform/codepage/codepage.h"
@@ -29,6 +30,9 @@ void CMenuApp::startUp() {
   d0init(code);
   prc_init1(".\\kvd", __LINE__);
   registerResources();
+  // The receipts and payments open the slips they list, once the slip modules are there.
+  kvd1::setSlipEntry("2A", OUT_MAST);
+  kvd1::setSlipEntry("1B", OBK_MAST);
 }
 
 void CMenuApp::cleanUp() {

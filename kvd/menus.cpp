@@ -1,5 +1,7 @@
 #include "menus.h"
 
+#include "online.h"
+
 #include <string>
 
 #include "P0glob.h"
@@ -91,7 +93,8 @@ void KvdMenu::onCommand(int id) {
       showAbout(nullptr);
       break;
     case kCmdOnline:
-      notBuilt("OnOnline");
+      // The updater was started: the program ends at once, without its closing question.
+      if (OnOnline(cb, this) == 1) close(modalRet);
       break;
     case kCmdAutoFont:
       prof::writeProfileString("kvd", "FONT", "AutoFont", autoFont() ? "0" : "1");

@@ -10,4 +10,5 @@ $SUDO apt-get install -y -q --no-install-recommends \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   libncurses-dev libvterm-dev \
   python3 python3-dbfread python3-dbf libdbd-xbase-perl perl opencc \
-  libcairo2-dev fonts-arphic-uming libcups2-dev cups cups-client cups-bsd poppler-utils
+  libcairo2-dev fonts-arphic-uming libcups2-dev cups cups-client cups-bsd poppler-utils \
+  libcurl4-openssl-dev libzip-dev python3-pyftpdlib python3-openssl

@@ -39,7 +39,10 @@ class KvdRun : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(base); }
 
-  std::vector<std::string> env() const { return {"XDG_CONFIG_HOME=" + (base / "config").string()}; }
+  // The backup's default folder is the home folder: the test's own.
+  std::vector<std::string> env() const {
+    return {"XDG_CONFIG_HOME=" + (base / "config").string(), "HOME=" + base.string()};
+  }
   std::set<std::string> files(const fs::path& dir) const {
     std::set<std::string> out;
     for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
@@ -76,6 +79,14 @@ class KvdRun : public ::testing::Test {
     ASSERT_TRUE(t.waitFor(text)) << "waiting for " << text << "\n" << t.screen();
     t.send(keys::Enter);
     ASSERT_TRUE(t.waitGone(text)) << t.screen();
+  }
+
+  // Presses a key that starts the backup: it names its archive, then asks; Enter answers No.
+  void backupAsked(Pty& t, std::string_view key) {
+    answer(t, key, "備份路徑為：");
+    ASSERT_TRUE(t.waitFor("是否確定進行本作業?")) << t.screen();
+    t.send(keys::Enter);
+    ASSERT_TRUE(t.waitGone("是否確定進行本作業?")) << t.screen();
   }
 
   fs::path base, data;
@@ -123,24 +134,21 @@ TEST_F(KvdRun, FreshFolderVersionCheckMenusAboutAndExit) {
   answer(t, "y", kRefused);
   if (!maintenanceBuilt) answer(t, "z", "(FIL_PACK)");
 
-  // Once it matches, the items run: the backup is not built yet and says so.
+  // Once it matches, the items run: an item not built says so, the backup asks first.
   setDataVersion(kVersion);
   if (auto [key, entry] = unbuilt(kvd::mainMenuRows()); !key.empty()) answer(t, key, entry);
-  answer(t, "y", "(OnBackup)");
+  backupAsked(t, "y");
   // The arrows move between the buttons: up from the backup is the closing, down again the
   // backup; left of it the extension program (row 16, column 30).
   t.send(keys::Up);
   t.send(keys::Down);
-  answer(t, keys::Enter, "(OnBackup)");
+  backupAsked(t, keys::Enter);
   t.send(keys::Left);
   answer(t, keys::Enter, "(kvd_ext)");
   // A click on a button chooses it.
   int r, c;
   ASSERT_TRUE(t.find("Y.資料備份", &r, &c)) << t.screen();
-  t.send(keys::Click(r, c + 2));
-  ASSERT_TRUE(t.waitFor("(OnBackup)")) << t.screen();
-  t.send(keys::Enter);
-  ASSERT_TRUE(t.waitGone("(OnBackup)"));
+  backupAsked(t, keys::Click(r, c + 2));
 
   // The other-reports menu, and back.
   t.send("h");
@@ -164,7 +172,7 @@ TEST_F(KvdRun, FreshFolderVersionCheckMenusAboutAndExit) {
   ASSERT_TRUE(t.waitFor("是否確定脫離?")) << t.screen();
   t.send(keys::Enter);
   ASSERT_TRUE(t.waitGone("是否確定脫離?")) << t.screen();
-  answer(t, "y", "(OnBackup)");  // the menu still takes its keys
+  backupAsked(t, "y");  // the menu still takes its keys
   t.send(keys::Esc);
   ASSERT_TRUE(t.waitFor("是否確定脫離?"));
   t.send("y");
@@ -180,7 +188,7 @@ TEST_F(KvdRun, DemoFolderIsMadeOnceAndItsItemsRun) {
   {
     Pty t({kKvd, "--demo", demo.string()}, 30, 100, env());
     ASSERT_TRUE(t.waitFor("1.系統參數設定......輸入")) << t.screen();
-    answer(t, "y", "(OnBackup)");  // the data version of a demo folder is the program's
+    backupAsked(t, "y");  // the data version of a demo folder is the program's
     t.send(keys::Esc);
     ASSERT_TRUE(t.waitFor("是否確定脫離?"));
     t.send("y");

@@ -173,13 +173,14 @@ TEST_F(MenuFolder, ItemsButtonsKeysAndMessages) {
   }
   boxes.clear();
 
-  // With the version matching, Enter on an item runs it: the backup is not built yet and says so.
+  // With the version matching, Enter on an item runs it: the backup names its archive and asks
+  // (answered No).
   dataVersion("1.00");
   menu.setFocus(menu.buttonOf(431));
   menu.handleKey(term::key(term::KeyCode::Enter));
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].find("此項作業尚未完成，暫不能使用!"), std::string::npos) << boxes[0];
-  EXPECT_NE(boxes[0].find("(OnBackup)"), std::string::npos) << boxes[0];
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[0].find("備份路徑為："), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[1].find("是否確定進行本作業?"), std::string::npos) << boxes[1];
   EXPECT_EQ(menu.focus(), menu.buttonOf(431));
   EXPECT_EQ(menu.itemIndex(), 31);
 }
