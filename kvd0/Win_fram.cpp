@@ -186,6 +186,89 @@ term::Command& WinFram::addCmd(int id, term::Key key, std::string label, term::K
 
 bool WinFram::hasTool(int id) const { return std::find(tools_.begin(), tools_.end(), id) != tools_.end(); }
 
+void WinFram::addPlistCmd() {
+  addCmd(ID_PLIST, term::fkey(1, term::kCtrl), cp::tr("開窗"), term::fkey(2), false);
+}
+
+void WinFram::dudSaveCmd(int mode, int hide) {
+  switch (mode) {
+    case 1:
+    case 4: dudModStat(ID_WRT_ADD, hide); break;
+    case 2: dudModStat(ID_WRT_INQ, hide); break;
+    case 3:
+    case 5: dudModStat(ID_WRT_MOD, hide); break;
+    default: break;
+  }
+  dudModStat(ID_ESC, 0);
+}
+
+bool WinFram::escLeavesMode() {
+  if (curMode == 0) {
+    WinFram::escPrc();
+    return false;
+  }
+  return curMode == 2 || yn_msg(cp::tr("是否確定脫離?").c_str()) == 1;
+}
+
+void WinFram::startInputMode() {
+  pickMode = 1;
+  curFid = -1;
+  curMode = 1;
+  fidPad = 6;
+  tabDir = 0;
+  lastKey = 0;
+  status().setPanes({0, 8});
+  modePane = 1;
+}
+
+bool WinFram::shownRecMode(int mode) {
+  if (curRec <= 0) {
+    msg(0, cp::tr(mode == 4 ? "已存在資料才可拷備!" : "已存在資料才可改代號!").c_str(), nullptr);
+    return false;
+  }
+  updModStr(mode);
+  curFid = 0;
+  return true;
+}
+
+void WinFram::addRecCmds(bool lineCmds) {
+  using term::chr;
+  using term::ctrl;
+  using term::fkey;
+  struct Tool {
+    int id;
+    char letter;
+    const char* label;
+  };
+  static const Tool kTools[] = {
+      {ID_ADD, 'a', "新增"}, {ID_INQ, 'i', "查詢"}, {ID_MOD, 'm', "修改"}, {ID_DEL, 'd', "刪除"},
+      {ID_CPY, 'y', "拷備"}, {ID_CHG, 'g', "改號"}, {ID_HED, 'h', "首筆"}, {ID_TAL, 't', "尾筆"},
+      {ID_UPK, 'u', "上筆"}, {ID_DNK, 'n', "下筆"}, {ID_PUP, 'b', "上頁"}, {ID_PDN, 'c', "下頁"},
+  };
+  addCmd(ID_ESC, term::key(term::KeyCode::Esc), cp::tr("脫離"));
+  for (const Tool& t : kTools)  // letters arrive in either case
+    addCmd(t.id, chr(std::string(1, t.letter)), cp::tr(t.label), chr(std::string(1, char(t.letter - 'a' + 'A'))));
+  addCmd(ID_WRT_ADD, ctrl('w'), cp::tr("存檔"));
+  addCmd(ID_WRT_INQ, ctrl('w'), cp::tr("執行"));
+  addCmd(ID_WRT_MOD, ctrl('w'), cp::tr("更新"));
+  addCmd(ID_WRT, ctrl('w'), cp::tr("存檔"), {}, false).inKeyBar = false;  // 314-316 show it
+  if (lineCmds) addCmd(ID_DELLIN, ctrl('u'), cp::tr("刪列"), {}, false);
+  addPlistCmd();
+  addCmd(ID_EXIT, ctrl('e'), cp::tr("結束"), {}, false);
+  addCmd(ID_CONTEXT_HELP, fkey(1, term::kShift), cp::tr("說明"), fkey(1), false);
+
+  menu().add(cp::tr("檔案(&F)")).items = {{cp::tr("結束(&X)"), ID_EXIT}};
+  term::Menu& edit = menu().add(cp::tr("編緝(&E)"));
+  edit.items = {{cp::tr("新增(&A)"), ID_ADD}, {cp::tr("查詢(&I)"), ID_INQ}, {cp::tr("修改(&M)"), ID_MOD},
+                {cp::tr("刪除(&D)"), ID_DEL}, {cp::tr("拷備(&Y)"), ID_CPY}, {cp::tr("改號(&G)"), ID_CHG}};
+  if (lineCmds) edit.items.push_back({cp::tr("刪列(&U)"), ID_DELLIN});
+  menu().add(cp::tr("檢視(&V)")).items = {
+      {cp::tr("首筆(&H)"), ID_HED}, {cp::tr("尾筆(&T)"), ID_TAL}, {cp::tr("上筆(&U)"), ID_UPK},
+      {cp::tr("下筆(&N)"), ID_DNK}, {cp::tr("上頁(&B)"), ID_PUP}, {cp::tr("下頁(&C)"), ID_PDN}};
+  menu().add(cp::tr("其他(&L)")).items = {{cp::tr("開窗1(&1)"), ID_PLIST}, {cp::tr("存檔(&W)"), ID_WRT}};
+  menu().add(cp::tr("說明(&H)")).items = {{cp::tr("欄項說明(&F)"), ID_CONTEXT_HELP}};
+}
+
 void WinFram::updMeuSta() {
   for (int id : {int(ID_WRT), int(ID_PLIST), int(ID_DELLIN)})
     if (!hasTool(id) && commands().find(id)) commands().enable(id, curMode != 0);
@@ -320,7 +403,8 @@ std::string ltrim(std::string s) {
 void WinFram::setFidText(int i, int flag) {
   scrfid_st* f = fidAt(i);
   if (!f || !f->control || !f->value) return;
-  if (flag == 0) chkChang(i);
+  // Field i's own control, not through the sheet's mapping of a field to its slot.
+  if (flag == 0) WinFram::chkChang(i);
   term::Control* c = f->control;
   if (f->is("CBEDIT")) {
     auto* e = static_cast<term::FormatEdit*>(c);
@@ -345,7 +429,7 @@ void WinFram::setFidText(int i, int flag) {
 void WinFram::getFidText(int i) {
   scrfid_st* f = fidAt(i);
   if (!f || !f->control || !f->value) return;
-  chkChang(i);
+  WinFram::chkChang(i);
   term::Control* c = f->control;
   if (f->is("CBEDIT")) {
     auto* e = static_cast<term::FormatEdit*>(c);
@@ -428,12 +512,16 @@ term::Control* WinFram::GetNextDlgTabItem1(const term::Control* control, int pre
 
 void WinFram::onFocusChange(term::Control*, term::Control*) { fidChang(); }
 
-void WinFram::fidChang() {
-  if (curMode == 0) return;
+scrfid_st* WinFram::focusMoved() {
+  if (curMode == 0) return nullptr;
   getFidText(curFid);
-  int now = wndToScrt(focus());
-  scrfid_st* f = fidAt(now);
-  if (!f || f->id == 0) return;
+  scrfid_st* f = fidAt(wndToScrt(focus()));
+  return f && f->id != 0 ? f : nullptr;
+}
+
+void WinFram::fidChang() {
+  scrfid_st* f = focusMoved();
+  if (!f) return;
   int old = curFid;
   curFid = f->id - 400;
   if (old == curFid) return;
@@ -443,22 +531,27 @@ void WinFram::fidChang() {
   enterField(old, !pickButton);
 }
 
+bool WinFram::backToField(int old) {
+  if (old < 0 || chkFid(old) != 1) return false;
+  curFid = old;
+  if (scrfid_st* back = fidAt(old); back && back->control) setFocus(back->control);
+  return true;
+}
+
+void WinFram::fieldEntered(int i) {
+  befScrGet(i);
+  scrGet(i);
+  afterScrGet(i);
+}
+
 bool WinFram::enterField(int old, bool check) {
-  if (check && old >= 0 && chkFid(old) == 1) {
-    curFid = old;
-    if (scrfid_st* back = fidAt(old); back && back->control) setFocus(back->control);
-    return false;
-  }
-  befScrGet(curFid);
-  scrGet(curFid);
-  afterScrGet(curFid);
+  if (check && backToField(old)) return false;
+  fieldEntered(curFid);
   return true;
 }
 
 void WinFram::setScr_t(int i) {
-  befScrGet(i);
-  scrGet(i);
-  afterScrGet(i);
+  fieldEntered(i);
   scrfid_st* f = fidAt(i);
   if (!f) return;
   for (int step = 0; step < fidCount; ++step) {

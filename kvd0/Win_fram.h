@@ -126,6 +126,11 @@ class WinFram : public term::Window, public CodGeni {
   // enables it.
   term::Command& addCmd(int id, term::Key key, std::string label, term::Key alt = {}, bool toolbar = true);
   bool hasTool(int id) const;
+  // The record commands of the one-record form and of the sheet with their keys, and their
+  // menus: Esc 300; the letters A I M D Y G H T U N B C for 301-312 (either case); Ctrl+W for
+  // 313 (not in the key bar: 314-316 show it by mode); Ctrl+F1 or F2 317; Ctrl+E 96; F1 or
+  // Shift+F1 field help. lineCmds adds Ctrl+U 320 "刪列" (delete the current line).
+  void addRecCmds(bool lineCmds);
   // The enabling pass after every event: commands without a button (313, 317, 320) are enabled
   // exactly in a mode; the buttons keep what dudModStat set.
   virtual void updMeuSta();
@@ -133,21 +138,22 @@ class WinFram : public term::Window, public CodGeni {
   // ---- fields (Win_fid.h) -------------------------------------------------------------------
   void setFields(scrfid_st* arr, int count);
   virtual scrfid_st* fidAt(int i);  // null outside 0 .. fidCount - 1
-  void Wg4(int i);
+  virtual void Wg4(int i);  // makes (or sets up again) the control of field i
   virtual void preFidStyle(int i, unsigned& style) { (void)i, (void)style; }
   virtual void afterCreateFid(int i) { (void)i; }
   void dropFid(int i);  // removes and frees the control the frame made for field i
   virtual void setFidText(int i, int flag);
   virtual void getFidText(int i);
-  void chkChang(int i);
-  void chgAttrib(int i, char attr);
+  virtual void chkChang(int i);  // changed = 1 when the control differs from the value
+  virtual void chgAttrib(int i, char attr);
   virtual int wndToScrt(const term::Control* control);
-  int getScr_t(const term::Control* control) { return wndToScrt(control); }
-  void setFidFocus(term::Control* control);
-  term::Control* GetNextDlgTabItem1(const term::Control* control, int previous);
+  // The field a control shows (here its own; the sheet's line controls show other lines).
+  virtual int getScr_t(const term::Control* control) { return wndToScrt(control); }
+  virtual void setFidFocus(term::Control* control);
+  virtual term::Control* GetNextDlgTabItem1(const term::Control* control, int previous);
   virtual void fidChang();
   virtual void setScr_t(int i);
-  void SetItemFocus();
+  virtual void SetItemFocus();  // the control of curFid takes the focus
   virtual void befScrGet(int i) { (void)i; }
   virtual void scrGet(int i) { (void)i; }
   virtual void afterScrGet(int i);
@@ -249,6 +255,27 @@ class WinFram : public term::Window, public CodGeni {
   // false, chkFid(old) may refuse (the focus goes back to old, false); else the entry hooks of
   // the new field run (true).
   bool enterField(int old, bool check);
+  // The start of a focus move in a mode: the field left (curFid) is read back; the field whose
+  // control has the focus now, null in browse mode or when it is no field.
+  scrfid_st* focusMoved();
+  // The entry hooks of field i: befScrGet, scrGet, afterScrGet.
+  void fieldEntered(int i);
+  // chkFid(old) refuses the field left (old >= 0): curFid and the focus go back to it (true).
+  bool backToField(int old);
+  // The start of a frame that is always in its input mode (the pop-up, the processing window):
+  // no current field, mode 1, pick mode 1, fidPad 6, status pane 1 eight columns wide.
+  void startInputMode();
+  // Copy (4) and change code (5) start from the record on the screen: without one (curRec 0)
+  // the refusal goes to the status line (false); else the mode begins with field 0 current.
+  bool shownRecMode(int mode);
+  // The mode's own commands of the record frames: its save command (314 add and copy, 315
+  // inquire, 316 modify and change code) hidden or shown; Esc always shown.
+  void dudSaveCmd(int mode, int hide);
+  // Esc in a record frame: browse mode closes the window (false); in a mode true when it is to
+  // be left: inquire at once, the others when "是否確定脫離?" is answered Yes.
+  bool escLeavesMode();
+  // Command 317 with its keys: Ctrl+F1 does not reach every terminal, F2 does the same.
+  void addPlistCmd();
   // The key code kept in lastKey.
   static int keyCode(const term::Key& k);
   term::Attr sayAttr_;

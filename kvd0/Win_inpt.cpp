@@ -21,46 +21,7 @@ WinInpt::~WinInpt() = default;
 
 int WinInpt::Create1() {
   int rc = WinFram::Create1();
-  using term::chr;
-  using term::ctrl;
-  using term::fkey;
-  // The toolbar: key, key-bar label. Letters arrive in either case.
-  struct Tool {
-    int id;
-    const char* letter;
-    const char* label;
-  };
-  static const Tool kTools[] = {
-      {ID_ADD, "a", "新增"},  {ID_INQ, "i", "查詢"}, {ID_MOD, "m", "修改"}, {ID_DEL, "d", "刪除"},
-      {ID_CPY, "y", "拷備"},  {ID_CHG, "g", "改號"}, {ID_HED, "h", "首筆"}, {ID_TAL, "t", "尾筆"},
-      {ID_UPK, "u", "上筆"},  {ID_DNK, "n", "下筆"}, {ID_PUP, "b", "上頁"}, {ID_PDN, "c", "下頁"},
-  };
-  addCmd(ID_ESC, term::key(term::KeyCode::Esc), cp::tr("脫離"));
-  for (const Tool& t : kTools) {
-    std::string upper(1, char(t.letter[0] - 'a' + 'A'));
-    addCmd(t.id, chr(t.letter), cp::tr(t.label), chr(upper));
-  }
-  addCmd(ID_WRT_ADD, ctrl('w'), cp::tr("存檔"));
-  addCmd(ID_WRT_INQ, ctrl('w'), cp::tr("執行"));
-  addCmd(ID_WRT_MOD, ctrl('w'), cp::tr("更新"));
-  addCmd(ID_WRT, ctrl('w'), cp::tr("存檔"), {}, false).inKeyBar = false;  // 314-316 show it
-  // Ctrl+F1 does not reach every terminal: F2 does the same.
-  addCmd(ID_PLIST, fkey(1, term::kCtrl), cp::tr("開窗"), fkey(2), false);
-  addCmd(ID_EXIT, ctrl('e'), cp::tr("結束"), {}, false);
-  addCmd(ID_CONTEXT_HELP, fkey(1, term::kShift), cp::tr("說明"), fkey(1), false);
-
-  term::Menu& file = menu().add(cp::tr("檔案(&F)"));
-  file.items = {{cp::tr("結束(&X)"), ID_EXIT}};
-  term::Menu& edit = menu().add(cp::tr("編緝(&E)"));
-  edit.items = {{cp::tr("新增(&A)"), ID_ADD}, {cp::tr("查詢(&I)"), ID_INQ}, {cp::tr("修改(&M)"), ID_MOD},
-                {cp::tr("刪除(&D)"), ID_DEL}, {cp::tr("拷備(&Y)"), ID_CPY}, {cp::tr("改號(&G)"), ID_CHG}};
-  term::Menu& view = menu().add(cp::tr("檢視(&V)"));
-  view.items = {{cp::tr("首筆(&H)"), ID_HED}, {cp::tr("尾筆(&T)"), ID_TAL}, {cp::tr("上筆(&U)"), ID_UPK},
-                {cp::tr("下筆(&N)"), ID_DNK}, {cp::tr("上頁(&B)"), ID_PUP}, {cp::tr("下頁(&C)"), ID_PDN}};
-  term::Menu& other = menu().add(cp::tr("其他(&L)"));
-  other.items = {{cp::tr("開窗1(&1)"), ID_PLIST}, {cp::tr("存檔(&W)"), ID_WRT}};
-  term::Menu& help = menu().add(cp::tr("說明(&H)"));
-  help.items = {{cp::tr("欄項說明(&F)"), ID_CONTEXT_HELP}};
+  addRecCmds(false);
   return rc;
 }
 
@@ -105,22 +66,15 @@ void WinInpt::modesPrc(int mode, int hide) {
         enableFids(false);
       }
       break;
-    case 1:
-    case 4: dudModStat(ID_WRT_ADD, hide); break;
-    case 2: dudModStat(ID_WRT_INQ, hide); break;
-    case 3:
-    case 5:
-      dudModStat(ID_WRT_MOD, hide);
-      if (mode == 3 && !hide)  // modify: the key fields stay as they are
-        for (int i = 0; i <= keyEnd; ++i)
-          if (scrfid_st* f = fidAt(i); f && f->control) f->control->enabled = false;
-      if (mode == 3 && hide)
-        for (int i = 0; i <= keyEnd; ++i)
-          if (scrfid_st* f = fidAt(i); f && f->control && f->attr != 'L') f->control->enabled = true;
+    case 3:  // modify: the key fields stay as they are, and take input again after it
+      for (int i = 0; i <= keyEnd; ++i) {
+        scrfid_st* f = fidAt(i);
+        if (f && f->control && (!hide || f->attr != 'L')) f->control->enabled = hide != 0;
+      }
       break;
     default: break;
   }
-  dudModStat(ID_ESC, 0);
+  dudSaveCmd(mode, hide);
 }
 
 void WinInpt::intVar() {
@@ -162,9 +116,7 @@ void WinInpt::addPrc() {
     curFid = i;  // so that the focus notice finds the field already current
     f->control->enabled = true;
     setFidFocus(f->control);
-    befScrGet(i);
-    scrGet(i);
-    afterScrGet(i);
+    fieldEntered(i);
     break;
   }
 }
@@ -184,22 +136,11 @@ void WinInpt::modPrc() {
 }
 
 void WinInpt::cpyPrc() {
-  if (curRec <= 0) {
-    say("已存在資料才可拷備!");
-    return;
-  }
-  updModStr(4);
-  curFid = 0;
-  setScr_t(0);
+  if (shownRecMode(4)) setScr_t(0);
 }
 
 void WinInpt::chgPrc() {
-  if (curRec <= 0) {
-    say("已存在資料才可改代號!");
-    return;
-  }
-  updModStr(5);
-  curFid = 0;
+  if (!shownRecMode(5)) return;
   if (scrfid_st* f = fidAt(0); f && f->control) {
     f->control->enabled = true;
     setFidFocus(f->control);
@@ -385,12 +326,7 @@ int WinInpt::wrtPrc() {
 }
 
 void WinInpt::escPrc() {
-  if (curMode == 0) {
-    modalRet = 0;
-    OnClose();
-    return;
-  }
-  if (curMode != 2 && yn_msg(cp::tr("是否確定脫離?").c_str()) != 1) return;
+  if (!escLeavesMode()) return;
   preEsc();
   if (curRec > 0) go2(curRec, kSrc, __LINE__);
   intVar();

@@ -12,15 +12,10 @@ WinPopu::~WinPopu() = default;
 
 int WinPopu::Create1() {
   int rc = WinFram::Create1();
-  curFid = -1;
-  curMode = 1;
-  pickMode = 1;
-  fidPad = 6;
-  lastKey = 0;
-  status().setPanes({0, 8});
+  startInputMode();
   status().setText(modePane, modeWord(curMode));
   addCmd(ID_ESC, term::key(term::KeyCode::Esc), cp::tr("脫離"), {}, false);
-  addCmd(ID_PLIST, term::fkey(1, term::kCtrl), cp::tr("開窗"), term::fkey(2), false);
+  addPlistCmd();
   addCmd(ID_EXIT, term::ctrl('e'), cp::tr("結束"), {}, false);
   return rc;
 }

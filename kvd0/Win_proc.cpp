@@ -11,19 +11,10 @@ WinProc::~WinProc() = default;
 
 int WinProc::Create1() {
   WinFram::Create1();
-  pickMode = 1;
-  curFid = -1;
-  curMode = 1;
-  fidPad = 6;
-  tabDir = 0;
-  lastKey = 0;
-  status().setPanes({0, 8});
-  modePane = 1;
-  using term::KeyCode;
+  startInputMode();
   if (!commands().find(ID_RUN)) addCmd(ID_RUN, term::ctrl('r'), cp::tr("執行"));
-  if (!commands().find(ID_ESC)) addCmd(ID_ESC, term::key(KeyCode::Esc), cp::tr("離開"));
-  // Ctrl+F1 does not reach every terminal: F2 stands in for it.
-  if (!commands().find(ID_PLIST)) addCmd(ID_PLIST, term::fkey(1, term::kCtrl), cp::tr("開窗"), term::fkey(2), false);
+  if (!commands().find(ID_ESC)) addCmd(ID_ESC, term::key(term::KeyCode::Esc), cp::tr("離開"));
+  if (!commands().find(ID_PLIST)) addPlistCmd();
   return 0;
 }
 
@@ -88,24 +79,13 @@ void WinProc::escPrc() {
 // The focus moved: the field left is read back; unless the cursor stepped forward onto the
 // button right after it, the field left is checked, and a refusal puts the focus back.
 void WinProc::fidChang() {
-  if (curMode == 0) return;
-  getFidText(curFid);
-  int now = wndToScrt(focus());
-  scrfid_st* f = fidAt(now);
-  if (!f || f->id == 0) return;
+  scrfid_st* f = focusMoved();
+  if (!f) return;
   int old = curFid;
-  curFid = now;
+  curFid = wndToScrt(focus());
   if (old == curFid) return;
-  if (curFid == old + 1 && f->isButton()) {
-    getFidText(old);
-    scrGet(curFid);
-    return;
-  }
-  if (old >= 0 && chkFid(old) == 1) {  // no field was left before the first: nothing to check
-    curFid = old;
-    if (scrfid_st* back = fidAt(old); back && back->control) setFocus(back->control);
-    return;
-  }
+  if (curFid == old + 1 && f->isButton()) getFidText(old);  // read, not checked
+  else if (backToField(old)) return;  // no field was left before the first: nothing to check
   scrGet(curFid);
 }
 

@@ -42,7 +42,7 @@ class WinProc : public WinFram {
   virtual int useDat() { return 0; }
   // Creates field i's control (Win_fram.h), with the processing window's forms: a number
   // "CBEDIT" is as wide as its field and starts empty; a "CEDIT" takes at most its width.
-  void Wg4(int i);
+  void Wg4(int i) override;
 
   void OnClose() override;     // no question: the loop ends with modalRet
   void OnFileExit() override;  // modalRet -1, then OnClose

@@ -84,7 +84,7 @@ class WinShet : public WinFram {
   int getWndScrt(int i) const;  // the slot showing field i, -1 when its line is off the screen
   int isLine(int i) const { return i >= hedCount(); }
   int wndToScrt(const term::Control* control) override;  // the slot owning control, -1
-  int getScr_t(const term::Control* control);             // the field shown there, -1
+  int getScr_t(const term::Control* control) override;    // the field shown there, -1
 
   // Line storage.
   void struCpy(scrfid_st* dst, const scrfid_st* src, int line);
@@ -96,14 +96,14 @@ class WinShet : public WinFram {
   void delLine(int line);
 
   // ---- shown and read values (on the slot of a field) ----------------------------------------
-  void Wg4(int i);
+  void Wg4(int i) override;
   void setFidText(int i, int flag) override;
   void getFidText(int i) override;
-  void chkChang(int i);
-  void chgAttrib(int i, char attr);
+  void chkChang(int i) override;
+  void chgAttrib(int i, char attr) override;
   void afterScrGet(int i) override;
-  void setFidFocus(term::Control* control);
-  void SetItemFocus();  // the slot of curFid takes the focus (nothing when off the screen)
+  void setFidFocus(term::Control* control) override;
+  void SetItemFocus() override;  // the slot of curFid takes the focus (nothing when off the screen)
   void dspFid(int onlyLocked) override;
   std::optional<term::Attr> OnCtlColor(int i) override;
 
@@ -116,7 +116,7 @@ class WinShet : public WinFram {
   void pdnScr();
   void setScrollLook();
   void OnVScroll(int code);  // -1 line up, 1 line down, -page page up, page page down
-  term::Control* GetNextDlgTabItem1(const term::Control* control, int previous);
+  term::Control* GetNextDlgTabItem1(const term::Control* control, int previous) override;
   void fidChang() override;
   void setScr_t(int i) override;
   bool OnKeyDown(const term::Key& k) override;
@@ -211,9 +211,6 @@ class WinShet : public WinFram {
   MEM4* fidPool = nullptr;
   unsigned linSize = 0;                // bytes of the module's line record
   const scrfid_st* linTpl = nullptr;   // linFids column templates
-
- protected:
-  void choSet(int id) override;
 
  private:
   friend struct SlotView;

@@ -30,46 +30,7 @@ int WinShet::Create1() {
   lockRec = curRec = 0;
   status().setPanes({0, 6, 4});
   modePane = 2;
-  // The commands as the one-record form has them, with the line commands of a sheet: B and C
-  // page through the lines, Ctrl+U deletes the current line.
-  using term::chr;
-  using term::ctrl;
-  using term::fkey;
-  struct Tool {
-    int id;
-    const char* letter;
-    const char* label;
-  };
-  static const Tool kTools[] = {
-      {ID_ADD, "a", "新增"},  {ID_INQ, "i", "查詢"}, {ID_MOD, "m", "修改"}, {ID_DEL, "d", "刪除"},
-      {ID_CPY, "y", "拷備"},  {ID_CHG, "g", "改號"}, {ID_HED, "h", "首筆"}, {ID_TAL, "t", "尾筆"},
-      {ID_UPK, "u", "上筆"},  {ID_DNK, "n", "下筆"}, {ID_PUP, "b", "上頁"}, {ID_PDN, "c", "下頁"},
-  };
-  addCmd(ID_ESC, term::key(term::KeyCode::Esc), cp::tr("脫離"));
-  for (const Tool& t : kTools) addCmd(t.id, chr(t.letter), cp::tr(t.label), chr(std::string(1, char(t.letter[0] - 32))));
-  addCmd(ID_WRT_ADD, ctrl('w'), cp::tr("存檔"));
-  addCmd(ID_WRT_INQ, ctrl('w'), cp::tr("執行"));
-  addCmd(ID_WRT_MOD, ctrl('w'), cp::tr("更新"));
-  addCmd(ID_WRT, ctrl('w'), cp::tr("存檔"), {}, false).inKeyBar = false;  // 314-316 show it
-  addCmd(ID_DELLIN, ctrl('u'), cp::tr("刪列"), {}, false);
-  // Ctrl+F1 does not reach every terminal: F2 does the same.
-  addCmd(ID_PLIST, fkey(1, term::kCtrl), cp::tr("開窗"), fkey(2), false);
-  addCmd(ID_EXIT, ctrl('e'), cp::tr("結束"), {}, false);
-  addCmd(ID_CONTEXT_HELP, fkey(1, term::kShift), cp::tr("說明"), fkey(1), false);
-
-  term::Menu& file = menu().add(cp::tr("檔案(&F)"));
-  file.items = {{cp::tr("結束(&X)"), ID_EXIT}};
-  term::Menu& edit = menu().add(cp::tr("編緝(&E)"));
-  edit.items = {{cp::tr("新增(&A)"), ID_ADD}, {cp::tr("查詢(&I)"), ID_INQ}, {cp::tr("修改(&M)"), ID_MOD},
-                {cp::tr("刪除(&D)"), ID_DEL}, {cp::tr("拷備(&Y)"), ID_CPY}, {cp::tr("改號(&G)"), ID_CHG},
-                {cp::tr("刪列(&U)"), ID_DELLIN}};
-  term::Menu& view = menu().add(cp::tr("檢視(&V)"));
-  view.items = {{cp::tr("首筆(&H)"), ID_HED}, {cp::tr("尾筆(&T)"), ID_TAL}, {cp::tr("上筆(&U)"), ID_UPK},
-                {cp::tr("下筆(&N)"), ID_DNK}, {cp::tr("上頁(&B)"), ID_PUP}, {cp::tr("下頁(&C)"), ID_PDN}};
-  term::Menu& other = menu().add(cp::tr("其他(&L)"));
-  other.items = {{cp::tr("開窗1(&1)"), ID_PLIST}, {cp::tr("存檔(&W)"), ID_WRT}};
-  term::Menu& help = menu().add(cp::tr("說明(&H)"));
-  help.items = {{cp::tr("欄項說明(&F)"), ID_CONTEXT_HELP}};
+  addRecCmds(true);  // the one-record form's, with Ctrl+U for the current line
   return 0;
 }
 
@@ -80,19 +41,14 @@ void WinShet::modesPrc(int mode, int hide) {
         if (commands().find(id)) dudModStat(id, hide);
       enableFids(hide != 0);  // browse mode takes input in no field
       break;
-    case 1:
-    case 4: dudModStat(ID_WRT_ADD, hide); break;
-    case 2: dudModStat(ID_WRT_INQ, hide); break;
     case 3:
-    case 5:
-      dudModStat(ID_WRT_MOD, hide);
-      if (mode == 3 && hide == 0)  // modify: the key fields stay as they are
+      if (hide == 0)  // modify: the key fields stay as they are
         for (int i = 0; i <= keyEnd && i < hedCount(); ++i)
           if (scrfid_st* f = fidRec(i); f && f->control) f->control->enabled = false;
       break;
     default: break;
   }
-  dudModStat(ID_ESC, 0);
+  dudSaveCmd(mode, hide);
 }
 
 void WinShet::startBrowse() {
@@ -209,9 +165,7 @@ void WinShet::addPrc(int keep) {
     if (!f || f->attr == 'L' || !f->control) continue;
     curFid = i;  // the field entered is current before the focus arrives: nothing is checked
     putFocus(i);
-    befScrGet(i);
-    scrGet(i);
-    afterScrGet(i);
+    fieldEntered(i);
     return;
   }
 }
@@ -232,32 +186,15 @@ void WinShet::modPrc() {
 }
 
 void WinShet::cpyPrc() {
-  if (curRec <= 0) {
-    say("已存在資料才可拷備!");
-    return;
-  }
-  updModStr(4);
-  curFid = 0;
-  setScr_t(0);
+  if (shownRecMode(4)) setScr_t(0);
 }
 
 void WinShet::chgPrc() {
-  if (curRec <= 0) {
-    say("已存在資料才可改代號!");
-    return;
-  }
-  updModStr(5);
-  curFid = 0;
-  setScr_t(0);
+  if (shownRecMode(5)) setScr_t(0);
 }
 
 void WinShet::escPrc() {
-  if (curMode == 0) {
-    modalRet = 0;
-    OnClose();
-    return;
-  }
-  if (curMode != 2 && yn_msg(cp::tr("是否確定脫離?").c_str()) != 1) return;
+  if (!escLeavesMode()) return;
   if (curRec > 0) go2(curRec, srcName, __LINE__);
   intVar();
   if (curRec > 0) getVar();
@@ -412,33 +349,7 @@ int WinShet::loadDoc() {
   return n;
 }
 
-// ---- command routing ------------------------------------------------------------------------------
-
-void WinShet::choSet(int id) {
-  getFidText(curFid);
-  switch (id) {
-    case ID_ESC: escPrc(); break;
-    case ID_ADD: addPrc(); break;
-    case ID_INQ: inqPrc(); break;
-    case ID_MOD: modPrc(); break;
-    case ID_DEL: delPrc(); break;
-    case ID_CPY: cpyPrc(); break;
-    case ID_CHG: chgPrc(); break;
-    case ID_HED: hedPrc(); break;
-    case ID_TAL: talPrc(); break;
-    case ID_UPK: upkPrc(); break;
-    case ID_DNK: dnkPrc(); break;
-    case ID_PUP: pupPrc(); break;
-    case ID_PDN: pdnPrc(); break;
-    case ID_WRT:
-    case ID_WRT_ADD:
-    case ID_WRT_INQ:
-    case ID_WRT_MOD: wrtPrc(); break;
-    case ID_PLIST: plist1(); break;
-    case ID_DELLIN: ctuPrc(); break;
-    default: break;
-  }
-}
+// ---- the pick list ------------------------------------------------------------------------------
 
 void WinShet::plist1() {
   if (curFid >= 0) plist(curFid);

@@ -223,9 +223,7 @@ void WinShet::fidChang() {
   // The focus stands on the control of curFid now: reads of it are true again, also when the
   // module's check did not read the field left.
   scrolled = 0;
-  befScrGet(curFid);
-  scrGet(curFid);
-  afterScrGet(curFid);
+  fieldEntered(curFid);
 }
 
 void WinShet::SetItemFocus() {
@@ -243,9 +241,7 @@ void WinShet::putFocus(int i) {
 // The search for a field that takes input runs on through the lines of the document (each field
 // tried is brought onto the screen), then from field 0; when it comes round, the focus stays.
 void WinShet::setScr_t(int i) {
-  befScrGet(i);
-  scrGet(i);
-  afterScrGet(i);
+  fieldEntered(i);
   int end = hedCount() + (allocLin + 1) * linFids;
   if (end < fidCount) end = fidCount;
   if (i < 0 || i >= end) return;

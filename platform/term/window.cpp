@@ -70,6 +70,20 @@ bool Window::execute(int id) {
   return true;
 }
 
+void Window::nextKeyBarPart() {
+  if (keyBarParts_ > 1) keyBarPart_ = (keyBarPart_ + 1) % keyBarParts_;
+}
+
+void Window::drawKeyBar(Canvas& row) const {
+  std::vector<std::vector<int>> parts = commands_.keyBarParts(row.cols());
+  if (parts != keyBarShown_) {  // other commands (or another width): from the first part
+    keyBarShown_ = std::move(parts);
+    keyBarPart_ = 0;
+  }
+  keyBarParts_ = int(keyBarShown_.size());
+  keySpots_ = commands_.drawKeyBar(row, keyBarPart_);
+}
+
 bool Window::onKey(const Key& k) {
   if (k.is(KeyCode::Esc)) {
     close(0);
@@ -92,6 +106,10 @@ void Window::handleKey(const Key& k) {
   }
   if (menu_.isOpen()) {
     if (int cmd = menu_.onKey(k, commands_)) execute(cmd);
+    return;
+  }
+  if (sameKey(k, CommandTable::moreKey())) {  // reserved for the key bar in every window
+    nextKeyBarPart();
     return;
   }
   if (preKey(k)) return;
@@ -136,11 +154,12 @@ void Window::handleMouse(const Key& k) {
     return;
   }
   if (k.row == keyBarRow_) {
-    for (auto it = keySpots_.rbegin(); it != keySpots_.rend(); ++it)
-      if (k.col >= it->first) {
-        execute(it->second);
-        return;
-      }
+    for (const CommandTable::Spot& s : keySpots_) {
+      if (k.col < s.col || k.col >= s.col + s.width) continue;
+      if (s.id == CommandTable::kMoreSpot) nextKeyBarPart();
+      else execute(s.id);
+      return;
+    }
     return;
   }
   Key local = k;
@@ -178,7 +197,7 @@ void Window::draw(Screen& s, bool top) {
     grid = full.sub(gridRow_, gridCol_, rows_, cols_);
     keyBarRow_ = H - 2;
     Canvas kb = full.sub(H - 2, 0, 1, W);
-    keySpots_ = commands_.drawKeyBar(kb);
+    drawKeyBar(kb);
     Canvas st = full.sub(H - 1, 0, 1, W);
     status_.draw(st);
   } else {
@@ -195,6 +214,8 @@ void Window::draw(Screen& s, bool top) {
     gridRow_ = r0 + 1;
     gridCol_ = c0 + 1;
     keyBarRow_ = -1;
+    keyBarParts_ = 0;
+    keySpots_.clear();
     grid = full.sub(gridRow_, gridCol_, rows_, cols_);
     // A pop-up with commands shows them in the key bar in place of the window below it.
     bool keyed = false;
@@ -202,7 +223,7 @@ void Window::draw(Screen& s, bool top) {
     if (keyed && H >= 2) {
       keyBarRow_ = H - 2;
       Canvas kb = full.sub(H - 2, 0, 1, W);
-      keySpots_ = commands_.drawKeyBar(kb);
+      drawKeyBar(kb);
     }
   }
   paint(grid);

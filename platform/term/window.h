@@ -5,8 +5,9 @@
 // bar shows them in place of the window's below.
 //
 // The App runs windows as a stack (App::runModal); only the top window is enabled and takes
-// input. A key goes, in this order, to: the open menu; preKey; the focused control; Tab and
-// Shift+Tab (focus); a button's mnemonic; the command table; F10 or Alt + a menu mnemonic; onKey.
+// input. A key goes, in this order, to: the open menu; the key bar's more key; preKey; the
+// focused control; Tab and Shift+Tab (focus); a button's mnemonic; the command table; F10 or
+// Alt + a menu mnemonic; onKey.
 // What one step does not handle falls to the next.
 #pragma once
 
@@ -67,6 +68,13 @@ class Window {
   int result() const { return result_; }
   // Runs command id when it is enabled; false otherwise.
   bool execute(int id);
+  // The part of the key bar shown when its commands do not fit in one row (CommandTable::
+  // drawKeyBar): the more key (Ctrl+K, before every other use of a key) or a click on the more
+  // mark turns to the next part. The bar starts again at its first part whenever the commands
+  // in it change (another mode). keyBarParts: the number of parts at the last drawing.
+  int keyBarPart() const { return keyBarPart_; }
+  int keyBarParts() const { return keyBarParts_; }
+  void nextKeyBarPart();
 
   // Hooks for deriving windows.
   virtual bool preKey(const Key&) { return false; }
@@ -99,8 +107,11 @@ class Window {
   bool enabled_ = true, open_ = false;
   int result_ = 0;
   App* app_ = nullptr;
+  void drawKeyBar(Canvas& row) const;
   mutable int gridRow_ = 0, gridCol_ = 0, keyBarRow_ = -1;
-  mutable std::vector<std::pair<int, int>> keySpots_;
+  mutable std::vector<CommandTable::Spot> keySpots_;
+  mutable int keyBarPart_ = 0, keyBarParts_ = 0;
+  mutable std::vector<std::vector<int>> keyBarShown_;  // the parts at the last drawing
 };
 
 }  // namespace term

@@ -239,6 +239,67 @@ TEST(App, TheKeyBarShowsTheAlternativeKeyAndBothKeysRunTheCommand) {
   EXPECT_NE(term.screen().rowText(22).find("F12選取"), std::string::npos);
 }
 
+// A frame whose commands do not fit in the key bar's row: 40 cells, eight commands of 7 cells
+// and the more mark of 9. F12 (not in the bar) takes a picture of the bar.
+struct PartedBar {
+  static constexpr int kShot = 99, kBarRow = 10;
+  PartedBar() : app(term), w(40, 6) {
+    const char* labels[] = {"新增", "查詢", "修改", "刪除", "列印", "預覽", "開窗", "結束"};
+    for (int i = 0; i < 8; ++i) w.commands().add(i + 1, fkey(i + 2), cp::tr(labels[i]));
+    w.commands().add(kShot, fkey(12), "shot").inKeyBar = false;
+  }
+  void shot() { term.push(fkey(12)); }
+  Headless term{40, 12};
+  App app;
+  Probe w;
+  std::vector<std::string> bars;
+};
+
+const char* const kPart1 = "F2新增 F3查詢 F4修改 F5刪除    ^K更多1/2";
+const char* const kPart2 = "F6列印 F7預覽 F8開窗 F9結束    ^K更多2/2";
+
+TEST(App, AKeyBarThatDoesNotFitShowsEveryCommandWithItsKeyOnSomePart) {
+  PartedBar b;
+  b.w.onCmd = [&](int id) {
+    if (id == PartedBar::kShot) b.bars.push_back(b.term.screen().rowText(PartedBar::kBarRow));
+  };
+  b.shot();                               // the first part
+  b.term.push(fkey(8));                   // a command of the second part runs from the first
+  b.term.push(CommandTable::moreKey());   // Ctrl+K: the next part
+  b.shot();
+  b.term.push(ctrl('k'));                 // after the last part the first again
+  b.shot();
+  b.term.push(mouse(PartedBar::kBarRow, 35));  // a click on the more mark turns it too
+  b.shot();
+  b.term.push(mouse(PartedBar::kBarRow, 9));   // "F7預覽" of the part shown
+  b.term.push(mouse(PartedBar::kBarRow, 27));  // the blanks before the mark: nothing
+  b.app.runModal(b.w);
+  EXPECT_EQ(b.bars, (std::vector<std::string>{kPart1, kPart2, kPart1, kPart2}));
+  // The more key reaches no command and no onKey.
+  EXPECT_EQ(b.w.log, (std::vector<std::string>{"cmd99", "cmd7", "cmd99", "cmd99", "cmd99", "cmd6"}));
+}
+
+// Another set of commands (another mode) shows from the first part; a bar that fits has no mark.
+TEST(App, TheKeyBarStartsAgainAtItsFirstPartWhenItsCommandsChange) {
+  PartedBar b;
+  b.w.onCmd = [&](int id) {
+    if (id == PartedBar::kShot) b.bars.push_back(b.term.screen().rowText(PartedBar::kBarRow));
+    for (int c = 5; c <= 8; ++c)
+      if (id == 1 || id == 2) b.w.commands().enable(c, id == 2);
+  };
+  b.term.push(ctrl('k'));
+  b.shot();
+  b.term.push(fkey(2));  // the commands of the second part disabled: all fit
+  b.shot();
+  b.term.push(ctrl('k'));  // nothing to turn
+  b.term.push(fkey(3));  // enabled again
+  b.shot();
+  b.app.runModal(b.w);
+  const std::string fits = std::string("F2新增 F3查詢 F4修改 F5刪除") + std::string(13, ' ');
+  EXPECT_EQ(b.bars, (std::vector<std::string>{kPart2, fits, kPart1}));
+  EXPECT_EQ(b.w.keyBarParts(), 2);
+}
+
 TEST(App, APopUpShowsItsOwnCommandsInTheKeyBar) {
   Headless term(80, 24);
   App app(term);

@@ -33,6 +33,7 @@ class Script : public term::Headless {
   void ctrl(char c) { push(term::ctrl(c)), ++pushed_; }
   void fkey(int n) { push(term::fkey(n)), ++pushed_; }
   void click(int row, int col) { push(term::mouse(row, col)), ++pushed_; }
+  void resize(int cols, int rows) { resizeTo(cols, rows), ++pushed_; }
   void typeText(const char* utf8) {
     std::string t = cp::tr(utf8);
     for (std::size_t i = 0; i < t.size(); i += cp::charLen(t, i)) ++pushed_;
@@ -201,6 +202,25 @@ TEST_F(WinInptTest, BrowseStopsAtBothEndsOfTheTable) {
 
 // Add mode stays in add mode after a save with cleared fields; Esc asks, No keeps the values,
 // Yes leaves; an existing or blank code is refused.
+// On an 80-column terminal the browse commands do not all fit in the key bar: the rest (Ctrl+E,
+// F1) is on its second part, which Ctrl+K shows; F1 works from either part.
+TEST_F(WinInptTest, EveryBrowseCommandIsOnSomePartOfAnEightyColumnKeyBar) {
+  seed({{"E001", "張三", "1", "19800101", "0911"}});
+  keys.resize(80, 24);
+  keys.then([&] {
+    EXPECT_EQ(keys.screen().rowText(22),
+              "Esc脫離 A新增 I查詢 M修改 D刪除 Y拷備 G改號 H首筆 T尾筆 U上筆 N下筆    ^K更多1/2");
+  });
+  keys.ctrl('k');
+  keys.then([&] {
+    EXPECT_EQ(keys.screen().rowText(22), "^E結束 F1說明" + std::string(58, ' ') + "^K更多2/2");
+  });
+  keys.fkey(1);
+  keys.then([&] { EXPECT_NE(keys.statusLine().find("說明"), std::string::npos) << keys.statusLine(); });
+  keys.key(KeyCode::Esc);
+  EXPECT_EQ(run(), 0);
+}
+
 TEST_F(WinInptTest, AddSavesAndStaysInAddModeEscAsks) {
   keys.typeText("a");
   keys.then([&] {

@@ -301,6 +301,31 @@ TEST_F(Sheet, TheLinesScrollWithTheFocusInModifyMode) {
   for (const Shot& s : shots) EXPECT_EQ(s.lastLin, 9);
 }
 
+// Called through the frame's own type, the field operations are the sheet's: with the lines
+// scrolled, the focused row's control shows line 4, and a field of line 4 is found on it.
+TEST_F(Sheet, TheFrameBaseReachesTheSheetsFieldOperations) {
+  seedThree();
+  LinesDoc doc(&cb);
+  open(doc);
+  int field = -1, shown = -1;
+  bool enabledAfter = true;
+  onOther = [&] {
+    WinFram& base = doc;
+    field = doc.curFid;
+    shown = base.getScr_t(doc.focus());
+    base.chgAttrib(doc.curFid, 'L');  // locks the control of the row showing it
+    enabledAfter = doc.focus()->enabled;
+  };
+  letter("u");  // the 10-line document
+  letter("m");
+  tabs(9);  // the product of line 4: the block has scrolled one line
+  term_.push(term::fkey(11));
+  run(doc);
+  EXPECT_EQ(field, matOf(4));
+  EXPECT_EQ(shown, matOf(4));
+  EXPECT_FALSE(enabledAfter);
+}
+
 TEST_F(Sheet, TabbingPastTheLastLineAddsLinesAndTheSaveKeepsThem) {
   seedThree();
   LinesDoc doc(&cb);
