@@ -113,6 +113,8 @@ class Q02 : public OneRec {
     addTool(ID_BROW, term::fkey(6), cp::tr("瀏覽"));
     addCmd(ID_CURAMOU, term::fkey(7), cp::tr("盤點"), {}, false);  // in every mode
     addTool(ID_REMIO, term::fkey(8), cp::tr("重算庫存"));            // browse mode only
+    // Their menu: on a narrow screen the key bar has no room left for their keys.
+    menu().add(cp::tr("維護")).items = {{cp::tr("盤點"), ID_CURAMOU}, {cp::tr("重算庫存"), ID_REMIO}};
   }
 
   enum {
@@ -397,7 +399,25 @@ class Q02 : public OneRec {
 
   // ---- stock count and ledger rebuild ---------------------------------------------------------
 
+  // Whether the code of field 0 is a saved product (the table states stay as they were).
+  bool savedProduct() {
+    CodGeni w;
+    w.assignCb(cb);
+    w.saveData();
+    w.d0select(table1());
+    w.order("MAT_MAST");
+    const bool found = !text(kCode).empty() && w.seek2(code().c_str(), srcName, __LINE__) == 0;
+    w.restoreData(1);
+    d0select(table1());
+    return found;
+  }
+
   void stockCount() {
+    // A count line needs a product: a code typed but not saved yet (add, copy) counts nothing.
+    if (!savedProduct()) {
+      say("查無此代號!");
+      return;
+    }
     const std::string mat = code();
     std::string day = countDay_.empty() ? todayRoc() : countDay_;
     char qtyText[32];

@@ -297,6 +297,14 @@ TEST_F(Products, StockCountTwiceOnOneDay) {
   EXPECT_TRUE(shows(last, "現  存  量 :     80")) << last;
 }
 
+// A count needs a saved product: a code typed in add mode, or a copy's new code before its
+// save, is refused and no movement line is written.
+TEST_F(Products, StockCountOfAnUnsavedCodeIsRefused) {
+  runProducts("AP009<Enter><F7><Esc>TYP008<F7>");
+  EXPECT_EQ(boxes, (std::vector<std::string>{"查無此代號!", "是否確定脫離?", "查無此代號!"}));
+  EXPECT_EQ(rows("MIO_MAST", {"MAT_NO1"}), std::vector<std::string>{"P002"});
+}
+
 // The code list shows each code with the name of the product it stands for; the browse list
 // shows the stock of each product at the end of today.
 TEST_F(Products, Lists) {
