@@ -152,6 +152,10 @@ Data4* d4open(Code4* c4, const char* name) {
     os.close(fd);
     return nullptr;
   }
+  if (!ro && journalRecover(c4, fd, path, excl) < 0) {
+    os.close(fd);
+    return nullptr;
+  }
   // header: the fixed part, then as much as the header length says, checked against the file.
   // The length is taken after the count: an append writes its record before the count (S4).
   std::vector<unsigned char> buf(65536 + 32);
@@ -184,6 +188,10 @@ Data4* d4open(Code4* c4, const char* name) {
     return nullptr;
   }
   if (c4->autoOpen && xb_index::openProduction(d4) < 0) {
+    d4close(d4);
+    return nullptr;
+  }
+  if (journalOpen(d4) < 0) {
     d4close(d4);
     return nullptr;
   }
@@ -296,6 +304,7 @@ Data4* d4create(Code4* c4, const char* name, const FIELD4INFO* fields, const TAG
   int fd = createFile(c4, path);
   if (fd < 0) return nullptr;
   xb_os::Os& os = xb_os::current();
+  os.remove(journalPathOf(path));  // one beside a table that was not there speaks of another
   std::string image = xb_dbf::encode(hdr);
   image += static_cast<char>(xb_dbf::kEof);
   int rc = xb_os::writeAll(fd, image.data(), image.size(), 0);
@@ -327,6 +336,10 @@ Data4* d4create(Code4* c4, const char* name, const FIELD4INFO* fields, const TAG
     T(d4)->hdr.flags = flag;
     xb_os::writeAll(fd, &flag, 1, 28);
   }
+  if (journalOpen(d4) < 0) {
+    d4close(d4);
+    return nullptr;
+  }
   return d4;
 }
 
@@ -337,6 +350,7 @@ int d4close(Data4* d4) {
   int r = flushStore(d4);
   if (rc == 0) rc = r;
   memoClose(d4);
+  journalClose(d4);
   xb_os::current().close(T(d4)->fd);  // drops every lock of this open, the open byte too
   detach(d4);
   return rc;

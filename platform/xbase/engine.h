@@ -79,6 +79,11 @@ void endCheck(Data4* d4);
 int refresh(Data4* d4);  // after a lock was taken (stale pages are dropped at each index use)
 int flush(Data4* d4);
 int reindexAll(Data4* d4);  // after pack and zap
+// the pages and tag headers kept in memory no longer tell what the files hold (a change rolled
+// back): each index reads them again at its next use
+void forget(Data4* d4);
+// the end of a shared change (journal4.cpp): the index locks it kept are released
+void endChange(Data4* d4);
 // positioning while d4->selected is set
 int top(Data4* d4);
 int bottom(Data4* d4);

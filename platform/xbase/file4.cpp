@@ -91,6 +91,19 @@ struct PosixOs final : Os {
     if (errno == EAGAIN || errno == EACCES) return 1;
     return -errno;
   }
+  int lockWait(int fd, long long pos, long long len, LockKind kind) override {
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = kind == LockKind::unlock ? F_UNLCK : kind == LockKind::shared ? F_RDLCK : F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = pos;
+    fl.l_len = len;
+    fl.l_pid = 0;
+    int rc;
+    do rc = fcntl(fd, F_OFD_SETLKW, &fl);
+    while (rc < 0 && errno == EINTR);
+    return rc == 0 ? 0 : -errno;
+  }
   int listDir(const std::string& dir, std::vector<std::string>* names) override {
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return -errno;
@@ -160,6 +173,14 @@ PosixOs posixOs;
 Os* active = &posixOs;
 
 }  // namespace
+
+int Os::lockWait(int fd, long long pos, long long len, LockKind kind) {
+  for (;;) {
+    int rc = lock(fd, pos, len, kind);
+    if (rc <= 0) return rc;
+    sleepHundredths(1);
+  }
+}
 
 const char* Os::mapRead(int, long long) { return nullptr; }
 char* Os::mapWrite(int, long long) { return nullptr; }

@@ -332,7 +332,8 @@ int sync(Index4* i4) {
     head = buf;
   }
   uint32_t c = xb_cdx::getBE32(head + 8);
-  if (c == i4->counter) return 0;
+  if (c == i4->counter && !i4->stale) return 0;
+  i4->stale = false;
   dropPages(i4);
   i4->counter = c;
   long long size = xb_os::current().size(i4->fd);
@@ -345,6 +346,28 @@ int sync(Index4* i4) {
   return 0;
 }
 
+// The index lock, taken where no change of another process was left unfinished (J4): a live
+// journal is rolled back first, without this lock (its roll-back takes the change lock).
+int lockFresh(Index4* i4, xb_os::LockKind kind) {
+  int rc = takeLock(i4, kind);
+  if (rc < 0 || !xb4::journalLive(i4->data)) return rc;
+  xb_os::current().lock(i4->fd, kIndexLockByte, 1, xb_os::LockKind::unlock);
+  rc = xb4::journalCheck(i4->data);
+  return rc < 0 ? rc : takeLock(i4, kind);
+}
+
+// the old images of every page, tag header and counter the release below overwrites (J2)
+int journalPages(Index4* i4) {
+  if (!xb4::inChange(i4->data)) return 0;
+  std::vector<xb4::JournalRange> r;
+  for (const Node* n : i4->dirtyPages)
+    if (n->dirty) r.push_back({n->off, kPage, mapped(i4, n->off, kPage)});
+  for (auto& t : i4->tags)
+    if (t->hdrDirty) r.push_back({t->headerOff, kHeader, mapped(i4, t->headerOff, kHeader)});
+  if (i4->changed) r.push_back({8, 4, mapped(i4, 8, 4)});
+  return r.empty() ? 0 : xb4::journalSaveMany(i4->data, i4->fd, r.data(), r.size());
+}
+
 }  // namespace
 
 int beginRead(Index4* i4) {
@@ -353,7 +376,8 @@ int beginRead(Index4* i4) {
     int rc = applyPending(i4);
     return rc < 0 ? rc : trimCache(i4);
   }
-  int rc = takeLock(i4, xb_os::LockKind::shared);
+  if (i4->changeHeld) return trimCache(i4);  // held for writing to the end of this change
+  int rc = lockFresh(i4, xb_os::LockKind::shared);
   if (rc < 0) return rc;
   i4->lockHeld = 1;
   rc = sync(i4);
@@ -364,6 +388,7 @@ int beginRead(Index4* i4) {
 
 void endRead(Index4* i4) {
   i4->held = false;
+  if (i4->changeHeld) return;  // released by endChange
   if (i4->lockHeld) xb_os::current().lock(i4->fd, kIndexLockByte, 1, xb_os::LockKind::unlock);
   i4->lockHeld = 0;
 }
@@ -373,13 +398,14 @@ int beginWrite(Index4* i4) {
   if (i4->readOnly)
     return error4describe(codeOf(i4), e4write, 0, "index is open read-only", i4->path.c_str(), nullptr);
   if (exclusiveUse(i4)) return trimCache(i4);
-  if (i4->held) {  // taken and brought up to date by checkUnique for this change
+  if (i4->held || i4->changeHeld) {  // taken and brought up to date earlier in this change
     i4->held = false;
-    return 0;
+    return i4->changeHeld ? trimCache(i4) : 0;
   }
-  int rc = takeLock(i4, xb_os::LockKind::exclusive);
+  int rc = lockFresh(i4, xb_os::LockKind::exclusive);
   if (rc < 0) return rc;
   i4->lockHeld = 2;
+  i4->changeHeld = xb4::inChange(i4->data);
   rc = sync(i4);
   if (rc == 0) rc = trimCache(i4);
   if (rc < 0) endRead(i4);
@@ -459,10 +485,23 @@ int raiseCounter(Index4* i4) {
 
 int endWrite(Index4* i4) {
   if (exclusiveUse(i4)) return 0;
-  int rc = writeDirty(i4);
-  int r = raiseCounter(i4);
+  int rc = journalPages(i4);
+  int r = 0;
+  if (rc == 0) {
+    rc = writeDirty(i4);
+    r = raiseCounter(i4);
+  } else {
+    dropPages(i4);  // not written: nothing of the change may reach the file
+    i4->stale = true;
+  }
   endRead(i4);
   return rc < 0 ? rc : r;
+}
+
+void endLocks(Index4* i4) {
+  if (!i4->changeHeld) return;
+  i4->changeHeld = false;
+  endRead(i4);
 }
 
 // ---- tags -----------------------------------------------------------------------------------------
@@ -1026,6 +1065,7 @@ int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, const Images& i
   auto writeNew = [&](Node* n) {
     uint8_t page[kPage];
     xb_cdx::encodeNode(*n, n->pad, page);
+    if (xb4::journalSave(i4->data, i4->fd, n->off, kPage) < 0) return;  // stays for the release
     if (xb_os::current().pwrite(i4->fd, page, kPage, n->off) != static_cast<long long>(kPage)) return;
     written.push_back(n);
     grown = std::max(grown, n->off + static_cast<unsigned long long>(kPage));
@@ -1087,10 +1127,19 @@ int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, const Images& i
       while (claimLast(share[(k + v) % lanes], &at)) run(at);
     if (!encode) return;
     std::vector<Node*>& mine = i4->lane[k].dirty;
+    // the old images first (J2); should they not reach the journal, the pages stay for the
+    // release, which fails the same way
+    bool saved = true;
+    if (xb4::inChange(i4->data)) {
+      std::vector<xb4::JournalRange> r;
+      for (const Node* n : mine)
+        if (n->dirty && inFile(i4, n)) r.push_back({n->off, kPage, i4->map + n->off});
+      saved = r.empty() || xb4::journalSaveMany(i4->data, i4->fd, r.data(), r.size()) == 0;
+    }
     size_t kept = 0;
     for (Node* n : mine) {
       if (!n->dirty) continue;  // given up meanwhile
-      if (inFile(i4, n)) {
+      if (inFile(i4, n) && saved) {
         xb_cdx::encodeNode(*n, n->pad, i4->map + n->off, true);  // its last image is there (C5)
         n->dirty = false;
       } else {
@@ -1334,6 +1383,20 @@ void endCheck(Data4* d4) {
 // change counter first (C1), so pages another process made stale are dropped right there. An
 // extra lock, read and unlock per table lock would only repeat that.
 int refresh(Data4*) { return 0; }
+
+void forget(Data4* d4) {
+  for (Index4* i4 : d4->indexes) {
+    if (exclusiveUse(i4)) continue;
+    dropPages(i4);
+    i4->changed = false;
+    i4->stale = true;
+    for (auto& t : i4->tags) t->hdrDirty = false;
+  }
+}
+
+void endChange(Data4* d4) {
+  for (Index4* i4 : d4->indexes) endLocks(i4);
+}
 
 int flush(Data4* d4) {
   int result = 0;

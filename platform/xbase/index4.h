@@ -124,6 +124,8 @@ struct Index4 : xb_cdx::Store {
   bool pending = false;     // a tag may hold keys put aside (Tag4::pendKeys)
   int lockHeld = 0;         // 0 none, 1 shared, 2 exclusive
   bool held = false;        // write lock kept by checkUnique for the change that follows
+  bool changeHeld = false;  // write lock kept to the end of a shared change (J3, table4.h)
+  bool stale = false;       // what is cached may not be what the file holds: read it again
   bool reported = false;    // damage already logged in this call
   size_t cacheLimit = 65536;  // pages kept between calls (C4)
   std::vector<uint8_t> writeBuf;  // encoded runs of changed pages, kept for the next release
@@ -180,6 +182,7 @@ int beginRead(Index4* i4);
 int beginWrite(Index4* i4);
 void endRead(Index4* i4);
 int endWrite(Index4* i4);
+void endLocks(Index4* i4);  // the lock kept to the end of a shared change
 int writeDirty(Index4* i4);
 int applyPending(Index4* i4);
 // the storage order of n keys gathered in rising record order (equal keys: by position)

@@ -51,8 +51,10 @@ int lockRange(Code4* c4, int fd, long long pos, long long len, xb_os::LockKind k
 }
 
 int afterLock(Data4* d4) {
-  // another process may have appended or written while we held nothing (S3)
-  int rc = reloadCount(d4);
+  // a change another process left unfinished goes first (J4); then another process may have
+  // appended or written while we held nothing (S3)
+  int rc = journalCheck(d4);
+  if (rc == 0) rc = reloadCount(d4);
   if (rc < 0) return rc;
   dropCache(d4);
   return xb_index::refresh(d4);

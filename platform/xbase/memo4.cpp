@@ -46,7 +46,9 @@ int writeNextFree(Data4* d4) {
   Memo4& m = T(d4)->memo;
   unsigned char b[4];
   xb_dbf::put32be(b, m.nextFree);
-  int rc = xb_os::writeAll(m.fd, b, 4, 0);
+  int rc = journalSave(d4, m.fd, 0, 4);
+  if (rc < 0) return rc;
+  rc = xb_os::writeAll(m.fd, b, 4, 0);
   if (rc < 0) return error4describe(d4->codeBase, e4write, rc, "cannot write memo header", m.path.c_str(), nullptr);
   return 0;
 }
@@ -88,8 +90,9 @@ int writeMemo(Data4* d4, const std::string& data, uint32_t* block) {
   if (atBlock + blocks > 0xFFFFFFFFull) {
     rc = error4describe(d4->codeBase, e4write, 0, "memo file full", m.path.c_str(), nullptr);
   } else {
-    rc = xb_os::writeAll(m.fd, img.data(), img.size(), static_cast<long long>(at) * m.blockSize);
-    if (rc < 0) rc = error4describe(d4->codeBase, e4write, rc, "cannot write memo", m.path.c_str(), nullptr);
+    rc = journalSave(d4, m.fd, static_cast<long long>(at) * m.blockSize, img.size());
+    if (rc == 0 && (rc = xb_os::writeAll(m.fd, img.data(), img.size(), static_cast<long long>(at) * m.blockSize)) < 0)
+      rc = error4describe(d4->codeBase, e4write, rc, "cannot write memo", m.path.c_str(), nullptr);
   }
   if (rc == 0) {
     m.nextFree = at + static_cast<uint32_t>(blocks);

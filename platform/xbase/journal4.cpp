@@ -1,0 +1,475 @@
+// The rollback journal of a shared table's changes (J1..J5 in table4.h): the old images of what a
+// change overwrites in place, written beside the table before the overwrite, and rolled back by
+// whoever next meets the journal live (a process that died mid-change), or by the change itself
+// when one of its writes fails.
+//
+// Layout of NAME.JNL: a header page, then slots of one image piece each.
+//   header (at 0): "XBJOURN1", nonce (8), file count (4), per file: its size when the change
+//                  began (8), name length (2), name; then a check (8) of all before it.
+//                  The journal is live while its header is whole; the change ends by zeroing
+//                  the first 8 bytes.
+//   slot k (at kSlots + k * kSlotBytes): file (4), length (4), position (8), check (8) of the
+//                  nonce, file, position, length and bytes; then up to kPiece bytes. A slot of
+//                  another change (another nonce) or one not written whole fails its check.
+// Slots are written before the bytes they cover are overwritten; a range saved twice in one change
+// (a page written again) is restored from its first slot, as slots are put back from the last.
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "platform/xbase/index4.h"
+#include "platform/xbase/table4.h"
+
+namespace xb4 {
+
+namespace {
+
+constexpr char kMagic[8] = {'X', 'B', 'J', 'O', 'U', 'R', 'N', '1'};
+constexpr long long kSlots = 4096;
+constexpr unsigned kPiece = 512;
+constexpr unsigned kSlotHead = 24;
+constexpr unsigned kSlotBytes = kSlotHead + kPiece;
+constexpr long long kChangeByte = 0x80000000LL;  // past the open byte: no other program's lock
+
+uint64_t mix(uint64_t h, uint64_t v) {
+  h ^= v + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+  h *= 0xFF51AFD7ED558CCDULL;
+  return h ^ (h >> 29);
+}
+
+uint64_t checkOf(uint64_t seed, const unsigned char* p, size_t n) {
+  uint64_t h = seed;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t v;
+    std::memcpy(&v, p + i, 8);
+    h = mix(h, v);
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, p + i, n - i);
+  return mix(mix(h, tail), n);
+}
+
+void put64(unsigned char* p, uint64_t v) { std::memcpy(p, &v, 8); }
+uint64_t get64(const unsigned char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+void put32(unsigned char* p, uint32_t v) { std::memcpy(p, &v, 4); }
+uint32_t get32(const unsigned char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+uint64_t slotCheck(uint64_t nonce, uint32_t file, uint32_t len, uint64_t pos, const unsigned char* data) {
+  return checkOf(mix(mix(mix(nonce, file), len), pos), data, len);
+}
+
+}  // namespace
+
+struct Journal4 {
+  std::string path;
+  int fd = -1;
+  const char* head = nullptr;  // the header's first bytes, mapped read-only (or none: pread)
+  xb_os::Os* headOs = nullptr;
+  // the change in progress
+  bool active = false;
+  uint64_t nonce = 0;
+  struct File {
+    int fd;
+    long long size;  // when the change began: bytes at or past it are new
+    std::string name;
+  };
+  std::vector<File> files;
+  std::mutex mu;  // slots are saved by helper threads too (index lanes)
+  std::atomic<uint32_t> nextSlot{0};
+  struct Image {
+    uint32_t file;
+    long long pos;
+    std::string bytes;
+  };
+  std::vector<Image> images;  // what the slots hold, for a rollback by this process
+  bool failed = false;        // a slot could not be written: the change must not go on
+};
+
+void journalDestroy(Table4* t) {
+  Journal4* j = t->journal;
+  if (!j) return;
+  if (j->head) j->headOs->unmap(j->head, kSlots);
+  if (j->fd >= 0) xb_os::current().close(j->fd);
+  delete j;
+  t->journal = nullptr;
+}
+
+namespace {
+
+}  // namespace
+
+std::string journalPathOf(const std::string& dbf) {
+  size_t slash = dbf.rfind('/');
+  size_t dot = dbf.rfind('.');
+  bool lower = false;
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+    for (size_t i = dot + 1; i < dbf.size(); ++i) lower = lower || (dbf[i] >= 'a' && dbf[i] <= 'z');
+  return replaceExtension(dbf, lower ? "jnl" : "JNL");
+}
+
+namespace {
+
+bool magicAt(Journal4* j) {
+  char buf[8];
+  const char* p = j->head;
+  if (!p) {
+    if (xb_os::readExact(j->fd, buf, 8, 0) != 0) return false;
+    p = buf;
+  }
+  return std::memcmp(p, kMagic, 8) == 0;
+}
+
+int restore(Code4* c4, int fd, const std::string& name, long long pos, const std::string& bytes) {
+  // bytes a failed write never reached need no write (a full disk may refuse that one too)
+  std::string now(bytes.size(), '\0');
+  if (xb_os::readExact(fd, now.data(), now.size(), pos) == 0 && now == bytes) return 0;
+  int rc = xb_os::writeAll(fd, bytes.data(), bytes.size(), pos);
+  if (rc < 0)
+    return error4describe(c4, e4write, rc, "cannot undo an unfinished change", name.c_str(),
+                          xb_os::current().errorText(rc).c_str());
+  return 0;
+}
+
+int cutTo(Code4* c4, int fd, const std::string& name, long long size) {
+  xb_os::Os& os = xb_os::current();
+  long long now = os.size(fd);
+  if (now < 0 || now <= size) return 0;
+  int rc = os.truncate(fd, size);
+  if (rc < 0)
+    return error4describe(c4, e4write, rc, "cannot undo an unfinished change", name.c_str(), os.errorText(rc).c_str());
+  return 0;
+}
+
+int discard(Code4* c4, Journal4* j) {
+  static const char zero[8] = {};
+  int rc = xb_os::writeAll(j->fd, zero, 8, 0);
+  if (rc < 0)
+    return error4describe(c4, e4write, rc, "cannot write journal", j->path.c_str(), xb_os::current().errorText(rc).c_str());
+  return 0;
+}
+
+// A live journal found under the change lock: its change never ended, so its images go back and
+// the files get their old lengths. The files are opened anew by the names the journal gives.
+int rollBackFile(Code4* c4, Journal4* j, const std::string& table) {
+  xb_os::Os& os = xb_os::current();
+  long long jsize = os.size(j->fd);
+  if (jsize < kSlots) return 0;
+  std::vector<unsigned char> head(kSlots);
+  if (xb_os::readExact(j->fd, head.data(), kSlots, 0) != 0 || std::memcmp(head.data(), kMagic, 8) != 0) return 0;
+  // the header: whole, or the change had not begun to write anything
+  uint64_t nonce = get64(&head[8]);
+  uint32_t n = get32(&head[16]);
+  size_t at = 20;
+  struct File {
+    long long size;
+    std::string name;
+  };
+  std::vector<File> files;
+  for (uint32_t k = 0; k < n && n <= 64; ++k) {
+    if (at + 10 > head.size()) break;
+    long long size = static_cast<long long>(get64(&head[at]));
+    unsigned len = static_cast<unsigned>(head[at + 8]) | static_cast<unsigned>(head[at + 9]) << 8;
+    at += 10;
+    if (at + len + 8 > head.size()) break;
+    files.push_back({size, std::string(reinterpret_cast<const char*>(&head[at]), len)});
+    at += len;
+  }
+  if (files.size() != n || at + 8 > head.size() || get64(&head[at]) != checkOf(0x4A4E4CULL, head.data(), at))
+    return discard(c4, j);  // never finished its header: nothing was overwritten yet
+  std::vector<int> fds(files.size(), -1);
+  int result = 0;
+  for (size_t k = 0; k < files.size(); ++k) {
+    fds[k] = os.open(files[k].name, xb_os::OpenMode::readWrite);
+    if (fds[k] < 0 && fds[k] != -ENOENT && result == 0)
+      result = error4describe(c4, e4open, fds[k], "cannot undo an unfinished change", files[k].name.c_str(), os.errorText(fds[k]).c_str());
+  }
+  // slots, put back from the last
+  long long slots = (jsize - kSlots) / kSlotBytes;
+  std::vector<unsigned char> buf(kSlotBytes);
+  for (long long s = slots - 1; s >= 0 && result == 0; --s) {
+    if (xb_os::readExact(j->fd, buf.data(), kSlotBytes, kSlots + s * kSlotBytes) != 0) continue;
+    uint32_t file = get32(&buf[0]), len = get32(&buf[4]);
+    uint64_t pos = get64(&buf[8]);
+    if (file >= files.size() || len == 0 || len > kPiece) continue;
+    if (get64(&buf[16]) != slotCheck(nonce, file, len, pos, &buf[kSlotHead])) continue;
+    if (fds[file] < 0) continue;
+    result = restore(c4, fds[file], files[file].name, static_cast<long long>(pos),
+                     std::string(reinterpret_cast<const char*>(&buf[kSlotHead]), len));
+  }
+  for (size_t k = 0; k < files.size() && result == 0; ++k)
+    if (fds[k] >= 0) result = cutTo(c4, fds[k], files[k].name, files[k].size);
+  for (size_t k = 0; k < files.size() && result == 0; ++k)
+    if (fds[k] >= 0) os.sync(fds[k]);
+  for (int fd : fds)
+    if (fd >= 0) os.close(fd);
+  if (result < 0) return result;  // the journal stays live for the next one
+  result = discard(c4, j);
+  if (result == 0) {
+    if (c4) {
+      error4describe(c4, 0, 0, "a change left unfinished by a process that stopped was undone", table.c_str(), nullptr);
+      c4->errorCode = 0;
+    }
+  }
+  return result;
+}
+
+int takeChangeLock(Data4* d4) {
+  xb_os::Os& os = xb_os::current();
+  int rc = os.lockWait(T(d4)->fd, kChangeByte, 1, xb_os::LockKind::exclusive);
+  if (rc < 0)
+    return error4describe(d4->codeBase, e4lock, rc, "cannot lock", d4->path.c_str(), os.errorText(rc).c_str());
+  return 0;
+}
+
+void dropChangeLock(Data4* d4) { xb_os::current().lock(T(d4)->fd, kChangeByte, 1, xb_os::LockKind::unlock); }
+
+// this process's own change, undone from the images it saved
+int rollBackOwn(Data4* d4, Journal4* j) {
+  Code4* c4 = d4->codeBase;
+  int result = 0;
+  for (size_t k = j->images.size(); k-- > 0 && result == 0;) {
+    const Journal4::Image& im = j->images[k];
+    const Journal4::File& f = j->files[im.file];
+    result = restore(c4, f.fd, f.name, im.pos, im.bytes);
+  }
+  for (const Journal4::File& f : j->files)
+    if (result == 0) result = cutTo(c4, f.fd, f.name, f.size);
+  if (result == 0) result = discard(c4, j);
+  return result;
+}
+
+int registerFile(Journal4* j, int fd, const std::string& name) {
+  long long size = xb_os::current().size(fd);
+  if (size < 0) return static_cast<int>(size);
+  j->files.push_back({fd, size, name});
+  return 0;
+}
+
+}  // namespace
+
+int journalRecover(Code4* c4, int tableFd, const std::string& table, bool exclusive) {
+  Journal4 j;
+  j.path = journalPathOf(table);
+  xb_os::Os& os = xb_os::current();
+  j.fd = os.open(j.path, xb_os::OpenMode::readWrite);
+  if (j.fd < 0) return 0;  // none (or not ours to write: a read-only folder has no changes)
+  int rc = 0;
+  if (magicAt(&j)) {
+    // shared: its writer may still be at work; the change lock waits for it
+    if (!exclusive) rc = os.lockWait(tableFd, kChangeByte, 1, xb_os::LockKind::exclusive);
+    if (rc == 0 && magicAt(&j)) rc = rollBackFile(c4, &j, table);
+    if (!exclusive) os.lock(tableFd, kChangeByte, 1, xb_os::LockKind::unlock);
+  }
+  os.close(j.fd);
+  j.fd = -1;
+  return rc;
+}
+
+void journalClose(Data4* d4) {
+  Table4* t = T(d4);
+  Journal4* j = t->journal;
+  if (!j || j->fd < 0) return;
+  // the last user of the table removes its journal, holding the open byte alone meanwhile so
+  // that nobody opens the journal about to go
+  xb_os::Os& os = xb_os::current();
+  if (!magicAt(j) && os.lock(t->fd, kOpenByte, 1, xb_os::LockKind::exclusive) == 0) os.remove(j->path);
+  journalDestroy(t);
+}
+
+int journalOpen(Data4* d4) {
+  Table4* t = T(d4);
+  if (d4->exclusive || d4->readOnly || t->journal) return 0;
+  auto* j = new Journal4;
+  t->journal = j;
+  j->path = journalPathOf(d4->path);
+  xb_os::Os& os = xb_os::current();
+  int fd = os.open(j->path, xb_os::OpenMode::readWrite);
+  if (fd == -ENOENT) fd = os.open(j->path, xb_os::OpenMode::createExclusive);
+  if (fd == -EEXIST) fd = os.open(j->path, xb_os::OpenMode::readWrite);
+  if (fd < 0)
+    return error4describe(d4->codeBase, e4open, fd, "cannot open journal", j->path.c_str(), os.errorText(fd).c_str());
+  j->fd = fd;
+  long long size = os.size(fd);
+  if (size >= 0 && size < kSlots) os.truncate(fd, kSlots);  // room for the header's map
+  if (os.size(fd) >= kSlots) {
+    j->head = os.mapRead(fd, kSlots);
+    if (j->head) j->headOs = &os;
+  }
+  return journalCheck(d4);
+}
+
+int journalCheck(Data4* d4) {
+  Table4* t = T(d4);
+  Journal4* j = t->journal;
+  if (!j || j->active || !magicAt(j)) return 0;
+  // live: its writer is either still at work (it holds the change lock) or gone
+  int rc = takeChangeLock(d4);
+  if (rc < 0) return rc;
+  rc = magicAt(j) ? rollBackFile(d4->codeBase, j, d4->path) : 0;
+  dropChangeLock(d4);
+  if (rc == 0) rc = reloadCount(d4);
+  xb_index::forget(d4);
+  return rc;
+}
+
+bool journalLive(Data4* d4) {
+  Journal4* j = T(d4)->journal;
+  return j && !j->active && magicAt(j);
+}
+
+bool inChange(Data4* d4) {
+  Journal4* j = T(d4)->journal;
+  return j && j->active;
+}
+
+int changeBegin(Data4* d4) {
+  Table4* t = T(d4);
+  Journal4* j = t->journal;
+  if (!j || j->active) return 0;
+  int rc = takeChangeLock(d4);
+  if (rc < 0) return rc;
+  if (magicAt(j)) {
+    rc = rollBackFile(d4->codeBase, j, d4->path);
+    if (rc == 0) rc = reloadCount(d4);
+    xb_index::forget(d4);
+    if (rc < 0) {
+      dropChangeLock(d4);
+      return rc;
+    }
+  }
+  j->files.clear();
+  j->images.clear();
+  j->failed = false;
+  j->nextSlot = 0;
+  // each change's nonce follows from the last one's, which the discarded header keeps: changes
+  // under the change lock never share one, whichever process made them
+  unsigned char last[8] = {};
+  if (j->head) std::memcpy(last, j->head + 8, 8);
+  else xb_os::readExact(j->fd, last, 8, 8);
+  static std::atomic<uint64_t> seq{1};
+  j->nonce = mix(mix(get64(last), seq++), static_cast<uint64_t>(reinterpret_cast<uintptr_t>(j)));
+  if (j->nonce == 0) j->nonce = 1;
+  rc = registerFile(j, t->fd, d4->path);
+  if (rc == 0 && t->memo.fd >= 0) rc = registerFile(j, t->memo.fd, t->memo.path);
+  for (Index4* i4 : d4->indexes)
+    if (rc == 0 && i4->fd >= 0 && !i4->readOnly) rc = registerFile(j, i4->fd, i4->path);
+  std::vector<unsigned char> head(20);
+  std::memcpy(head.data(), kMagic, 8);
+  put64(&head[8], j->nonce);
+  put32(&head[16], static_cast<uint32_t>(j->files.size()));
+  for (const Journal4::File& f : j->files) {
+    size_t at = head.size();
+    head.resize(at + 10 + f.name.size());
+    put64(&head[at], static_cast<uint64_t>(f.size));
+    head[at + 8] = static_cast<unsigned char>(f.name.size() & 0xFF);
+    head[at + 9] = static_cast<unsigned char>(f.name.size() >> 8);
+    std::memcpy(&head[at + 10], f.name.data(), f.name.size());
+  }
+  size_t at = head.size();
+  head.resize(at + 8);
+  put64(&head[at], checkOf(0x4A4E4CULL, head.data(), at));
+  if (rc == 0 && head.size() > kSlots) rc = -ENAMETOOLONG;
+  if (rc == 0) rc = xb_os::writeAll(j->fd, head.data(), head.size(), 0);
+  if (rc < 0) {
+    dropChangeLock(d4);
+    return error4describe(d4->codeBase, e4write, rc, "cannot write journal", j->path.c_str(), xb_os::current().errorText(rc).c_str());
+  }
+  j->active = true;
+  return 0;
+}
+
+int journalSaveMany(Data4* d4, int fd, const JournalRange* r, size_t n) {
+  Journal4* j = T(d4)->journal;
+  if (!j || !j->active) return 0;
+  uint32_t file = 0;
+  while (file < j->files.size() && j->files[file].fd != fd) ++file;
+  if (file == j->files.size()) return 0;  // a file the change does not keep (read-only)
+  const long long size = j->files[file].size;
+  // the pieces, each with its old bytes
+  std::vector<unsigned char> out;
+  std::vector<Journal4::Image> kept;
+  for (size_t k = 0; k < n; ++k) {
+    long long pos = r[k].pos;
+    long long end = std::min(pos + static_cast<long long>(r[k].len), size);
+    for (; pos < end; pos += kPiece) {
+      const unsigned len = static_cast<unsigned>(std::min<long long>(kPiece, end - pos));
+      size_t at = out.size();
+      out.resize(at + kSlotBytes, 0);
+      unsigned char* data = &out[at + kSlotHead];
+      if (r[k].old) {
+        std::memcpy(data, static_cast<const char*>(r[k].old) + (pos - r[k].pos), len);
+      } else if (int rc = xb_os::readExact(fd, data, len, pos); rc < 0) {
+        j->failed = true;
+        return error4describe(d4->codeBase, e4read, rc, "cannot read for journal", j->files[file].name.c_str(), nullptr);
+      }
+      put32(&out[at], file);
+      put32(&out[at + 4], len);
+      put64(&out[at + 8], static_cast<uint64_t>(pos));
+      put64(&out[at + 16], slotCheck(j->nonce, file, len, static_cast<uint64_t>(pos), data));
+      kept.push_back({file, pos, std::string(reinterpret_cast<const char*>(data), len)});
+    }
+  }
+  if (kept.empty()) return 0;
+  const uint32_t first = j->nextSlot.fetch_add(static_cast<uint32_t>(kept.size()));
+  {
+    std::lock_guard<std::mutex> g(j->mu);
+    for (auto& im : kept) j->images.push_back(std::move(im));
+  }
+  int rc = xb_os::writeAll(j->fd, out.data(), out.size(), kSlots + static_cast<long long>(first) * kSlotBytes);
+  if (rc < 0) {
+    j->failed = true;
+    return error4describe(d4->codeBase, e4write, rc, "cannot write journal", j->path.c_str(), xb_os::current().errorText(rc).c_str());
+  }
+  return 0;
+}
+
+int journalSave(Data4* d4, int fd, long long pos, unsigned long long len, const void* old) {
+  JournalRange r{pos, len, old};
+  return journalSaveMany(d4, fd, &r, 1);
+}
+
+int changeEnd(Data4* d4, int rc) {
+  Table4* t = T(d4);
+  Journal4* j = t->journal;
+  if (!j || !j->active) return rc;
+  if (rc == 0 && j->failed) rc = error4code(d4->codeBase) < 0 ? error4code(d4->codeBase) : e4write;
+  // what is still only in memory goes to the file inside the change
+  if (rc == 0) rc = flushStore(d4);
+  int result = rc;
+  if (rc == 0) {
+    int r = discard(d4->codeBase, j);
+    if (r < 0) {
+      result = r;
+      rc = r;
+    }
+  }
+  if (rc != 0) {
+    // nothing of a failed change stays: its images go back, the files get their old lengths
+    int r = rollBackOwn(d4, j);
+    (void)r;  // when this fails too, the journal stays live and the next user rolls it back
+    t->dirtyFirst = 0;
+    t->dirtyLast = -1;
+    t->headerDirty = false;
+    t->blockRecs = 0;
+    reloadCount(d4);
+    xb_index::forget(d4);
+  }
+  j->active = false;
+  j->images.clear();
+  xb_index::endChange(d4);
+  dropChangeLock(d4);
+  return result;
+}
+
+}  // namespace xb4
