@@ -346,8 +346,9 @@ Data4* d4create(Code4* c4, const char* name, const FIELD4INFO* fields, const TAG
 int d4close(Data4* d4) {
   if (!d4) return e4parmNull;
   int rc = flushRecord(d4);
-  xb_index::closeAll(d4);
-  int r = flushStore(d4);
+  int r = xb_index::closeAll(d4);
+  if (rc == 0) rc = r;
+  r = flushStore(d4);
   if (rc == 0) rc = r;
   memoClose(d4);
   journalClose(d4);

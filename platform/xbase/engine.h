@@ -61,7 +61,7 @@ namespace xb_index {
 // The table layer calls these; the index layer implements them (index4.cpp).
 int openProduction(Data4* d4);                        // in d4open, when autoOpen; 0 when none
 int createProduction(Data4* d4, const TAG4INFO* tags);  // in d4create, when tags are given
-void closeAll(Data4* d4);                             // in d4close
+int closeAll(Data4* d4);  // in d4close: 0, or the error of a write that failed
 // Appends d4->record as record rec: write() puts it in the table, and the tags take its keys
 // (in a shared table while it writes: the index locks keep every other process off them). When
 // the write fails, its result is given and no tag keeps the keys; *written says whether the

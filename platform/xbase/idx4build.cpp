@@ -29,10 +29,13 @@ struct Gathered {
 };
 
 // every tag's entries, in record order
-int scanTable(Data4* d4, const std::vector<Tag4*>& tags, std::vector<Gathered>* out) {
+// the entries of tags from the records in the file; with current, a changed current record is
+// written first (a re-index), without (a companion built in the middle of that record's own
+// write) the file's image of it counts
+int scanTable(Data4* d4, const std::vector<Tag4*>& tags, std::vector<Gathered>* out, bool current = true) {
   Code4* c4 = d4->codeBase;
   out->assign(tags.size(), Gathered());
-  int rc = xb4::flushRecord(d4);
+  int rc = current ? xb4::flushRecord(d4) : 0;
   if (rc < 0) return rc;
   if ((rc = xb4::flushStore(d4)) < 0) return rc;
   const long count = static_cast<long>(xb4::T(d4)->hdr.count);
@@ -179,7 +182,7 @@ std::vector<uint32_t> storageOrder(const uint8_t* keys, size_t n, unsigned kl, b
 
 int collectTag(Tag4* t, std::vector<uint8_t>* keys, std::vector<uint32_t>* recs) {
   std::vector<Gathered> g;
-  int rc = scanTable(t->index->data, {t}, &g);
+  int rc = scanTable(t->index->data, {t}, &g, false);
   if (rc < 0) return rc;
   std::vector<uint32_t> order = sortEntries(g[0], t->keyLen, false);
   const unsigned kl = t->keyLen;

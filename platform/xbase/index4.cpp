@@ -1229,6 +1229,17 @@ int refusal(Data4* d4, size_t locked, uint32_t rec) {
 
 const char* oldImageOf(Data4* d4) { return d4->recordOld.size() >= d4->recWidth ? d4->recordOld.data() : nullptr; }
 
+// a tag found damaged: nothing may be written through it (nor the record it would hold) until a
+// re-index rebuilds it
+int damagedTag(Data4* d4) {
+  for (Index4* i4 : d4->indexes)
+    for (auto& tp : i4->tags)
+      if (tp->bad)
+        return error4describe(d4->codeBase, e4index, 0, "index file damaged (re-index rebuilds it)", i4->path.c_str(),
+                              tp->name.c_str());
+  return 0;
+}
+
 // The record (d4->record as record rec) replaces oldImage (nullptr: a new record). With a
 // write (a new record not yet in the table), the write runs as below and *written says whether
 // it did; each failure before it leaves the record unwritten.
@@ -1243,6 +1254,7 @@ int changeTags(Data4* d4, const char* oldImage, uint32_t rec, const std::functio
       if (written) *written = w.ran && w.rc == 0;
     }
   } report{w, written};
+  if (int bad = damagedTag(d4); bad < 0) return bad;
   // an exclusive table's tags may only put the keys aside (pendKeys): the record goes first
   if (d4->exclusive && w.run() != 0) return w.rc;
   // 1. keys before and after, per tag (or left to the lanes)
@@ -1282,6 +1294,7 @@ int changeTags(Data4* d4, const char* oldImage, uint32_t rec, const std::functio
   }
   if (rc == 0) w.run();  // no file had tags to change: the record goes now
   if (w.ran && w.rc != 0) rc = w.rc;
+  if (rc == -1) rc = e4index;  // damage the trees met (reported where they met it)
   return unlockAll(d4, locked, rc);
 }
 
@@ -1332,13 +1345,16 @@ int createProduction(Data4* d4, const TAG4INFO* tags) {
   return 0;
 }
 
-void closeAll(Data4* d4) {
+int closeAll(Data4* d4) {
+  int result = 0;
   for (Index4* i4 : d4->indexes) {
-    flushIndex(i4);
+    int rc = flushIndex(i4);
+    if (result == 0 && rc < 0) result = rc;
     freeIndex(i4);
   }
   d4->indexes.clear();
   d4->selected = nullptr;
+  return result;
 }
 
 int appendWithKeys(Data4* d4, long rec, const std::function<int()>& write, bool* written) {
@@ -1362,12 +1378,14 @@ int checkUnique(Data4* d4, bool appending) {
   // A shared append takes the index locks before the new record is counted: no other process
   // can then change that record (its tags wait for these locks) before its keys are in.
   const bool hold = any || (appending && !d4->exclusive && !d4->indexes.empty());
+  if (int bad = damagedTag(d4); bad < 0) return bad;
   if (!hold) return 0;
   int rc = any ? evaluateKeys(d4, appending ? nullptr : oldImageOf(d4)) : 0;
   if (rc < 0) return rc;
   size_t locked = 0;
   rc = lockAll(d4, !appending, &locked);
   if (rc == 0 && any) rc = refusal(d4, locked, appending ? 0 : static_cast<uint32_t>(d4->recNum));
+  if (rc == -1) rc = e4index;
   if (rc != 0) return unlockAll(d4, locked, rc);
   // no other writer may take the key before the record is written and its tags follow
   for (Index4* i4 : d4->indexes) i4->held = i4->lockHeld == 2;

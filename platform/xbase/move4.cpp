@@ -202,7 +202,12 @@ int d4blank(Data4* d4) {
 int d4appendStart(Data4* d4, int useMemoEntries) {
   if (!d4) return e4parmNull;
   int rc = flushRecord(d4);
-  if (rc < 0) return rc;
+  if (rc < 0) {
+    // the changed record that could not be written is given up (the failure said so): no
+    // current record is left for the fields the caller assigns next, which would land on it
+    toEof(d4);
+    return rc;
+  }
   Table4* t = T(d4);
   if (t->hasMemo) {
     for (Field4& f : d4->fields) {
