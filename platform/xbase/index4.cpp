@@ -99,6 +99,13 @@ const uint8_t* Index4::image(uint32_t off) {
   return xb_index::mapped(this, off, kPage);
 }
 
+void Index4::dropStaged() {
+  for (Lane& l : lane) {
+    l.staged.clear();
+    l.stagedBytes.clear();
+  }
+}
+
 bool Index4::pageInFile(uint32_t off) const {
   return off >= kHeader && off % kPage == 0 && off + static_cast<unsigned long long>(kPage) <= fileEnd;
 }
@@ -195,6 +202,7 @@ namespace xb_index {
 bool exclusiveUse(const Index4* i4) { return i4->data->exclusive; }
 
 void dropPages(Index4* i4) {
+  i4->dropStaged();
   ++i4->pageGen;
   for (auto& [off, n] : i4->cache) i4->keepObject(std::move(n));
   for (auto& n : i4->retired) i4->keepObject(std::move(n));
@@ -488,6 +496,18 @@ int endWrite(Index4* i4) {
   int rc = journalPages(i4);
   int r = 0;
   if (rc == 0) {
+    // the lanes' new images, now that the old ones are kept
+    for (Index4::Lane& l : i4->lane) {
+      for (size_t q = 0; q < l.staged.size(); ++q) {
+        Node* n = l.staged[q];
+        if (uint8_t* at = n->dirty ? mapped(i4, n->off, kPage) : nullptr) {
+          std::memcpy(at, l.stagedBytes.data() + q * kPage, kPage);
+          n->dirty = false;
+        }
+      }
+      l.staged.clear();
+      l.stagedBytes.clear();
+    }
     rc = writeDirty(i4);
     r = raiseCounter(i4);
   } else {
@@ -1127,19 +1147,23 @@ int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, const Images& i
       while (claimLast(share[(k + v) % lanes], &at)) run(at);
     if (!encode) return;
     std::vector<Node*>& mine = i4->lane[k].dirty;
-    // the old images first (J2); should they not reach the journal, the pages stay for the
-    // release, which fails the same way
-    bool saved = true;
-    if (xb4::inChange(i4->data)) {
-      std::vector<xb4::JournalRange> r;
-      for (const Node* n : mine)
-        if (n->dirty && inFile(i4, n)) r.push_back({n->off, kPage, i4->map + n->off});
-      saved = r.empty() || xb4::journalSaveMany(i4->data, i4->fd, r.data(), r.size()) == 0;
-    }
+    // In a change kept by the journal a page the file holds is encoded beside its map image
+    // and waits for the release, which saves the old images in one write first (J2)
+    const bool inPlace = !xb4::inChange(i4->data);
+    Index4::Lane& own = i4->lane[k];
     size_t kept = 0;
     for (Node* n : mine) {
       if (!n->dirty) continue;  // given up meanwhile
-      if (inFile(i4, n) && saved) {
+      if (inFile(i4, n) && !inPlace) {
+        const size_t at = own.stagedBytes.size();
+        own.stagedBytes.resize(at + kPage);
+        std::memcpy(own.stagedBytes.data() + at, i4->map + n->off, kPage);
+        xb_cdx::encodeNode(*n, n->pad, own.stagedBytes.data() + at, true);
+        own.staged.push_back(n);
+        mine[kept++] = n;
+        continue;
+      }
+      if (inFile(i4, n)) {
         xb_cdx::encodeNode(*n, n->pad, i4->map + n->off, true);  // its last image is there (C5)
         n->dirty = false;
       } else {
@@ -1163,6 +1187,7 @@ int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, const Images& i
   if (w->ran && w->rc != 0) {
     // the record is not there: its keys leave the tags again (the index lock was held all along,
     // so no other process has seen them); the pages changed twice are written at the release
+    i4->dropStaged();
     int result = 0;
     for (size_t j = 0; j < tags.size(); ++j)
       if (results[j] == 0)

@@ -27,7 +27,7 @@ namespace xb4 {
 namespace {
 
 constexpr char kMagic[8] = {'X', 'B', 'J', 'O', 'U', 'R', 'N', '1'};
-constexpr long long kSlots = 4096;
+constexpr long long kSlots = 1024;
 constexpr unsigned kPiece = 512;
 constexpr unsigned kSlotHead = 24;
 constexpr unsigned kSlotBytes = kSlotHead + kPiece;
@@ -39,9 +39,19 @@ uint64_t mix(uint64_t h, uint64_t v) {
   return h ^ (h >> 29);
 }
 
+// four independent sums over the words (no chain of multiplications per word), mixed at the end
 uint64_t checkOf(uint64_t seed, const unsigned char* p, size_t n) {
-  uint64_t h = seed;
+  uint64_t a = seed, b = ~seed, c = seed * 3, d = seed ^ 0x5555555555555555ULL;
   size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    uint64_t v[4];
+    std::memcpy(v, p + i, 32);
+    a = (a ^ v[0]) * 0x100000001B3ULL;
+    b = (b ^ v[1]) * 0x100000001B3ULL;
+    c = (c ^ v[2]) * 0x100000001B3ULL;
+    d = (d ^ v[3]) * 0x100000001B3ULL;
+  }
+  uint64_t h = mix(mix(mix(mix(seed, a), b), c), d);
   for (; i + 8 <= n; i += 8) {
     uint64_t v;
     std::memcpy(&v, p + i, 8);
@@ -90,11 +100,19 @@ struct Journal4 {
   struct Image {
     uint32_t file;
     long long pos;
-    std::string bytes;
+    unsigned len;
+    size_t at;  // in bytes
   };
   std::vector<Image> images;  // what the slots hold, for a rollback by this process
+  std::vector<char> bytes;    // their old bytes
+  std::vector<unsigned char> out;  // slots on their way (kept for the next change)
   bool failed = false;        // a slot could not be written: the change must not go on
+  std::string imageOf(const Image& im) const { return std::string(bytes.data() + im.at, im.len); }
 };
+
+namespace {
+int makeSlots(Data4* d4, Journal4* j, int fd, const JournalRange* r, size_t n, std::vector<unsigned char>* out);
+}  // namespace
 
 void journalDestroy(Table4* t) {
   Journal4* j = t->journal;
@@ -182,7 +200,9 @@ int rollBackFile(Code4* c4, Journal4* j, const std::string& table) {
     unsigned len = static_cast<unsigned>(head[at + 8]) | static_cast<unsigned>(head[at + 9]) << 8;
     at += 10;
     if (at + len + 8 > head.size()) break;
-    files.push_back({size, std::string(reinterpret_cast<const char*>(&head[at]), len)});
+    std::string name(reinterpret_cast<const char*>(&head[at]), len);
+    if (name.find('/') == std::string::npos) name = j->path.substr(0, j->path.rfind('/') + 1) + name;
+    files.push_back({size, name});
     at += len;
   }
   if (files.size() != n || at + 8 > head.size() || get64(&head[at]) != checkOf(0x4A4E4CULL, head.data(), at))
@@ -241,7 +261,7 @@ int rollBackOwn(Data4* d4, Journal4* j) {
   for (size_t k = j->images.size(); k-- > 0 && result == 0;) {
     const Journal4::Image& im = j->images[k];
     const Journal4::File& f = j->files[im.file];
-    result = restore(c4, f.fd, f.name, im.pos, im.bytes);
+    result = restore(c4, f.fd, f.name, im.pos, j->imageOf(im));
   }
   for (const Journal4::File& f : j->files)
     if (result == 0) result = cutTo(c4, f.fd, f.name, f.size);
@@ -333,7 +353,7 @@ bool inChange(Data4* d4) {
   return j && j->active;
 }
 
-int changeBegin(Data4* d4) {
+int changeBegin(Data4* d4, bool appending) {
   Table4* t = T(d4);
   Journal4* j = t->journal;
   if (!j || j->active) return 0;
@@ -350,6 +370,7 @@ int changeBegin(Data4* d4) {
   }
   j->files.clear();
   j->images.clear();
+  j->bytes.clear();
   j->failed = false;
   j->nextSlot = 0;
   // each change's nonce follows from the last one's, which the discarded header keeps: changes
@@ -368,65 +389,105 @@ int changeBegin(Data4* d4) {
   std::memcpy(head.data(), kMagic, 8);
   put64(&head[8], j->nonce);
   put32(&head[16], static_cast<uint32_t>(j->files.size()));
+  const std::string folder = j->path.substr(0, j->path.rfind('/') + 1);
   for (const Journal4::File& f : j->files) {
+    // a file beside the journal by its name alone (the folder may be reached by another path)
+    const bool beside = f.name.compare(0, folder.size(), folder) == 0 && f.name.find('/', folder.size()) == std::string::npos;
+    const std::string name = beside ? f.name.substr(folder.size()) : f.name;
     size_t at = head.size();
-    head.resize(at + 10 + f.name.size());
+    head.resize(at + 10 + name.size());
     put64(&head[at], static_cast<uint64_t>(f.size));
-    head[at + 8] = static_cast<unsigned char>(f.name.size() & 0xFF);
-    head[at + 9] = static_cast<unsigned char>(f.name.size() >> 8);
-    std::memcpy(&head[at + 10], f.name.data(), f.name.size());
+    head[at + 8] = static_cast<unsigned char>(name.size() & 0xFF);
+    head[at + 9] = static_cast<unsigned char>(name.size() >> 8);
+    std::memcpy(&head[at + 10], name.data(), name.size());
   }
   size_t at = head.size();
   head.resize(at + 8);
   put64(&head[at], checkOf(0x4A4E4CULL, head.data(), at));
   if (rc == 0 && head.size() > kSlots) rc = -ENAMETOOLONG;
-  if (rc == 0) rc = xb_os::writeAll(j->fd, head.data(), head.size(), 0);
+  // an append overwrites the table's header and its end-of-file mark: their slots go with the
+  // header, in one write
+  j->out.clear();
+  if (rc == 0 && appending && !j->files.empty()) {
+    const long long end = j->files[0].size;
+    JournalRange r[2] = {{0, 32, t->head}, {end - 1, 1, nullptr}};
+    j->out.assign(kSlots, 0);
+    std::memcpy(j->out.data(), head.data(), head.size());
+    int s = makeSlots(d4, j, t->fd, r, end > 32 ? 2 : 1, &j->out);
+    if (s < 0) rc = s;
+    j->nextSlot = static_cast<uint32_t>(j->images.size());
+  }
+  if (rc == 0) {
+    if (j->out.empty()) rc = xb_os::writeAll(j->fd, head.data(), head.size(), 0);
+    else rc = xb_os::writeAll(j->fd, j->out.data(), j->out.size(), 0);
+  }
   if (rc < 0) {
     dropChangeLock(d4);
+    j->images.clear();
+    if (rc == error4code(d4->codeBase)) return rc;
     return error4describe(d4->codeBase, e4write, rc, "cannot write journal", j->path.c_str(), xb_os::current().errorText(rc).c_str());
   }
   j->active = true;
   return 0;
 }
 
-int journalSaveMany(Data4* d4, int fd, const JournalRange* r, size_t n) {
-  Journal4* j = T(d4)->journal;
-  if (!j || !j->active) return 0;
+namespace {
+
+// Slots for the ranges (their old bytes read where the caller has none), added to the images;
+// ranges the change saved already are left out. Appended to out (at its slot offsets from
+// first), or nothing when the change does not keep this file.
+int makeSlots(Data4* d4, Journal4* j, int fd, const JournalRange* r, size_t n, std::vector<unsigned char>* out) {
   uint32_t file = 0;
   while (file < j->files.size() && j->files[file].fd != fd) ++file;
   if (file == j->files.size()) return 0;  // a file the change does not keep (read-only)
   const long long size = j->files[file].size;
-  // the pieces, each with its old bytes
-  std::vector<unsigned char> out;
-  std::vector<Journal4::Image> kept;
   for (size_t k = 0; k < n; ++k) {
     long long pos = r[k].pos;
-    long long end = std::min(pos + static_cast<long long>(r[k].len), size);
+    const long long end = std::min(pos + static_cast<long long>(r[k].len), size);
+    if (pos >= end) continue;  // new bytes only
+    // saved already (the table's header and end mark at the start of an append)
+    bool covered = false;
+    for (const Journal4::Image& im : j->images)
+      if (im.file == file && im.pos <= pos && im.pos + static_cast<long long>(im.len) >= end) covered = true;
+    if (covered) continue;
     for (; pos < end; pos += kPiece) {
       const unsigned len = static_cast<unsigned>(std::min<long long>(kPiece, end - pos));
-      size_t at = out.size();
-      out.resize(at + kSlotBytes, 0);
-      unsigned char* data = &out[at + kSlotHead];
+      size_t at = out->size();
+      out->resize(at + kSlotBytes);
+      unsigned char* data = out->data() + at + kSlotHead;
       if (r[k].old) {
         std::memcpy(data, static_cast<const char*>(r[k].old) + (pos - r[k].pos), len);
       } else if (int rc = xb_os::readExact(fd, data, len, pos); rc < 0) {
         j->failed = true;
         return error4describe(d4->codeBase, e4read, rc, "cannot read for journal", j->files[file].name.c_str(), nullptr);
       }
-      put32(&out[at], file);
-      put32(&out[at + 4], len);
-      put64(&out[at + 8], static_cast<uint64_t>(pos));
-      put64(&out[at + 16], slotCheck(j->nonce, file, len, static_cast<uint64_t>(pos), data));
-      kept.push_back({file, pos, std::string(reinterpret_cast<const char*>(data), len)});
+      std::memset(data + len, 0, kPiece - len);
+      unsigned char* h = out->data() + at;
+      put32(h, file);
+      put32(h + 4, len);
+      put64(h + 8, static_cast<uint64_t>(pos));
+      put64(h + 16, slotCheck(j->nonce, file, len, static_cast<uint64_t>(pos), data));
+      j->images.push_back({file, pos, len, j->bytes.size()});
+      j->bytes.insert(j->bytes.end(), reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + len);
     }
   }
-  if (kept.empty()) return 0;
-  const uint32_t first = j->nextSlot.fetch_add(static_cast<uint32_t>(kept.size()));
-  {
-    std::lock_guard<std::mutex> g(j->mu);
-    for (auto& im : kept) j->images.push_back(std::move(im));
-  }
-  int rc = xb_os::writeAll(j->fd, out.data(), out.size(), kSlots + static_cast<long long>(first) * kSlotBytes);
+  return 0;
+}
+
+}  // namespace
+
+int journalSaveMany(Data4* d4, int fd, const JournalRange* r, size_t n) {
+  Journal4* j = T(d4)->journal;
+  if (!j || !j->active) return 0;
+  // the calling thread and one index lane may save at once (a new page while the tags change)
+  std::lock_guard<std::mutex> g(j->mu);
+  j->out.clear();
+  const size_t before = j->images.size();
+  int rc = makeSlots(d4, j, fd, r, n, &j->out);
+  if (rc < 0 || j->out.empty()) return rc;
+  const uint32_t first = j->nextSlot;
+  j->nextSlot += static_cast<uint32_t>(j->images.size() - before);
+  rc = xb_os::writeAll(j->fd, j->out.data(), j->out.size(), kSlots + static_cast<long long>(first) * kSlotBytes);
   if (rc < 0) {
     j->failed = true;
     return error4describe(d4->codeBase, e4write, rc, "cannot write journal", j->path.c_str(), xb_os::current().errorText(rc).c_str());

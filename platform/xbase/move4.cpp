@@ -242,7 +242,7 @@ int d4append(Data4* d4) {
   }
   Table4* t = T(d4);
   // shared: the whole append, or nothing of it, whatever happens to this process (J1..J4)
-  rc = changeBegin(d4);
+  rc = changeBegin(d4, true);
   if (rc != 0) {
     if (took) releaseAppend(d4);
     return rc;
@@ -308,7 +308,7 @@ int d4write(Data4* d4, long rec) {
     if (rc == 0) d4->recNum = rec;
   }
   // shared: the whole change, or nothing of it, whatever happens to this process (J1..J4)
-  if (rc == 0) rc = changeBegin(d4);
+  if (rc == 0) rc = changeBegin(d4, false);
   const bool begun = rc == 0;
   if (rc == 0 && T(d4)->hasMemo) rc = memoWritePending(d4);
   if (rc == 0) rc = xb_index::checkUnique(d4, false);

@@ -187,7 +187,7 @@ void journalClose(Data4* d4);  // at d4close: the last user removes the journal
 int journalCheck(Data4* d4);  // a live journal of a process that stopped is rolled back
 bool journalLive(Data4* d4);  // a journal of another's change is live
 bool inChange(Data4* d4);
-int changeBegin(Data4* d4);          // no effect for an exclusive table
+int changeBegin(Data4* d4, bool appending);  // no effect for an exclusive table
 int changeEnd(Data4* d4, int rc);    // rc: the change's result so far; gives the final one
 int journalSave(Data4* d4, int fd, long long pos, unsigned long long len, const void* old = nullptr);
 int journalSaveMany(Data4* d4, int fd, const JournalRange* r, size_t n);
