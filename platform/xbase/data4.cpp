@@ -152,9 +152,33 @@ Data4* d4open(Code4* c4, const char* name) {
     os.close(fd);
     return nullptr;
   }
-  if (!ro && journalRecover(c4, fd, path, excl) < 0) {
+  bool marked = false;
+  if (!ro && journalRecover(c4, fd, path, excl, &marked) < 0) {
     os.close(fd);
     return nullptr;
+  }
+  static thread_local bool rebuilding = false;
+  if (marked && !excl && !rebuilding) {
+    // rebuilt by an exclusive open first, when nobody else has the table open
+    os.close(fd);
+    int oldMode = code4accessMode(c4, OPEN4DENY_RW);
+    int oldErr = c4->errOpen;
+    c4->errOpen = 0;
+    rebuilding = true;
+    Data4* alone = d4open(c4, name);
+    c4->errOpen = oldErr;
+    code4accessMode(c4, oldMode);
+    if (alone) {
+      d4close(alone);
+    } else {
+      c4->errorCode = 0;
+      error4describe(c4, 0, 0, "table held exclusively by a process that stopped: its indexes are rebuilt at the next open by a sole user",
+                     path.c_str(), nullptr);
+      c4->errorCode = 0;
+    }
+    Data4* again = d4open(c4, name);
+    rebuilding = false;
+    return again;
   }
   // header: the fixed part, then as much as the header length says, checked against the file.
   // The length is taken after the count: an append writes its record before the count (S4).
@@ -190,6 +214,18 @@ Data4* d4open(Code4* c4, const char* name) {
   if (c4->autoOpen && xb_index::openProduction(d4) < 0) {
     d4close(d4);
     return nullptr;
+  }
+  if (marked && excl && !d4->indexes.empty()) {
+    // its holder died while it had changed it, or its close failed: the indexes may miss what
+    // the records hold (or the reverse), so they are made again from the records
+    error4describe(c4, 0, 0, "table held exclusively by a process that stopped: its indexes are rebuilt", path.c_str(), nullptr);
+    c4->errorCode = 0;
+    int rc = xb_index::reindexAll(d4);
+    if (rc < 0) {
+      d4close(d4);
+      return nullptr;
+    }
+    os.remove(journalPathOf(path));
   }
   if (journalOpen(d4) < 0) {
     d4close(d4);
@@ -345,12 +381,13 @@ Data4* d4create(Code4* c4, const char* name, const FIELD4INFO* fields, const TAG
 
 int d4close(Data4* d4) {
   if (!d4) return e4parmNull;
-  int rc = flushRecord(d4);
-  int r = xb_index::closeAll(d4);
-  if (rc == 0) rc = r;
-  r = flushStore(d4);
-  if (rc == 0) rc = r;
+  int rc = flushRecord(d4);  // a change refused here leaves the files as they were
+  int written = xb_index::closeAll(d4);
+  int r = flushStore(d4);
+  if (written == 0) written = r;
+  if (rc == 0) rc = written;
   memoClose(d4);
+  if (written == 0) exclusiveDone(d4);  // a failed write keeps the mark: the next open rebuilds
   journalClose(d4);
   xb_os::current().close(T(d4)->fd);  // drops every lock of this open, the open byte too
   detach(d4);

@@ -27,6 +27,8 @@ namespace xb4 {
 namespace {
 
 constexpr char kMagic[8] = {'X', 'B', 'J', 'O', 'U', 'R', 'N', '1'};
+// the journal of a table held exclusively that has changed since it was opened (J5)
+constexpr char kExclusiveMark[8] = {'X', 'B', 'E', 'X', 'C', 'L', '1', '\0'};
 constexpr long long kSlots = 1024;
 constexpr unsigned kPiece = 512;
 constexpr unsigned kSlotHead = 24;
@@ -278,13 +280,16 @@ int registerFile(Journal4* j, int fd, const std::string& name) {
 
 }  // namespace
 
-int journalRecover(Code4* c4, int tableFd, const std::string& table, bool exclusive) {
+int journalRecover(Code4* c4, int tableFd, const std::string& table, bool exclusive, bool* marked) {
+  *marked = false;
   Journal4 j;
   j.path = journalPathOf(table);
   xb_os::Os& os = xb_os::current();
   j.fd = os.open(j.path, xb_os::OpenMode::readWrite);
   if (j.fd < 0) return 0;  // none (or not ours to write: a read-only folder has no changes)
   int rc = 0;
+  char head[8];
+  if (xb_os::readExact(j.fd, head, 8, 0) == 0 && std::memcmp(head, kExclusiveMark, 8) == 0) *marked = true;
   if (magicAt(&j)) {
     // shared: its writer may still be at work; the change lock waits for it
     if (!exclusive) rc = os.lockWait(tableFd, kChangeByte, 1, xb_os::LockKind::exclusive);
@@ -353,8 +358,32 @@ bool inChange(Data4* d4) {
   return j && j->active;
 }
 
+// The first change of a table held exclusively marks it (J5): should the process die before
+// d4close, the next open finds the mark and rebuilds the indexes from the records.
+int markExclusive(Data4* d4) {
+  Table4* t = T(d4);
+  if (t->exclusiveMarked || d4->readOnly) return 0;
+  xb_os::Os& os = xb_os::current();
+  const std::string path = journalPathOf(d4->path);
+  int fd = os.open(path, xb_os::OpenMode::createReplace);
+  int rc = fd < 0 ? fd : xb_os::writeAll(fd, kExclusiveMark, 8, 0);
+  if (fd >= 0) os.close(fd);
+  if (rc < 0) return error4describe(d4->codeBase, e4write, rc, "cannot mark the table in use", path.c_str(), os.errorText(rc).c_str());
+  t->exclusiveMarked = true;
+  return 0;
+}
+
+int exclusiveDone(Data4* d4) {
+  Table4* t = T(d4);
+  if (!t->exclusiveMarked) return 0;
+  t->exclusiveMarked = false;
+  xb_os::current().remove(journalPathOf(d4->path));
+  return 0;
+}
+
 int changeBegin(Data4* d4, bool appending) {
   Table4* t = T(d4);
+  if (d4->exclusive) return markExclusive(d4);
   Journal4* j = t->journal;
   if (!j || j->active) return 0;
   int rc = takeChangeLock(d4);

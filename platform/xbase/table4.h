@@ -99,6 +99,7 @@ struct Table4 {
   std::string blank;        // a blank record
   bool appendStarted = false;
   Journal4* journal = nullptr;  // shared and writable: the rollback journal (J1)
+  bool exclusiveMarked = false;  // J5
 
   Table4() = default;
   Table4(const Table4&) = delete;
@@ -173,14 +174,20 @@ int loadRecord(Data4* d4, long rec);
 //   J4  A journal found live (its writer died in the change) is rolled back by whoever meets it
 //       first under the change lock: at open, after each lock (afterLock) and after each index
 //       lock (beginRead / beginWrite), before anything is read; the event goes to the error file.
-//   J5  An exclusive open has no journal: nobody sees its changes until it closes.
+//   J5  An exclusive open has no journal: nobody sees its changes until it closes. Its first
+//       change leaves a mark in NAME.JNL, removed by a close whose writes all worked; an open
+//       that finds the mark rebuilds the indexes from the records (its holder died, or its close
+//       failed) and says so in the error file.
 struct JournalRange {
   long long pos;
   unsigned long long len;
   const void* old;  // the bytes there now, when the caller has them (nullptr: read them)
 };
 // at an open, before the header is read: a live journal is rolled back
-int journalRecover(Code4* c4, int tableFd, const std::string& table, bool exclusive);
+// *marked: a process that held the table exclusively died with it changed (J5)
+int journalRecover(Code4* c4, int tableFd, const std::string& table, bool exclusive, bool* marked);
+int markExclusive(Data4* d4);  // the first change of an exclusive open
+int exclusiveDone(Data4* d4);  // its close, every write done: the mark goes
 int journalOpen(Data4* d4);   // a shared open's journal, made when missing
 std::string journalPathOf(const std::string& table);  // NAME.JNL, in the table's case
 void journalClose(Data4* d4);  // at d4close: the last user removes the journal

@@ -44,9 +44,13 @@ struct StopOs : ForwardingOs {
     return true;
   }
   bool grows(int fd, long long end) { return end > real->size(fd); }
+  bool stopAtIndexWrite = false;  // stops at the first write of the index once armed
+  int index = -1;
   int open(const std::string& p, xb_os::OpenMode m) override {
     step();
-    return real->open(p, m);
+    int fd = real->open(p, m);
+    if (p.size() > 4 && p.compare(p.size() - 4, 4, ".CDX") == 0) index = fd;
+    return fd;
   }
   int close(int fd) override {
     step();
@@ -57,6 +61,7 @@ struct StopOs : ForwardingOs {
     return real->pread(fd, b, n, pos);
   }
   long long pwrite(int fd, const void* b, unsigned long long n, long long pos) override {
+    if (armed && stopAtIndexWrite && fd == index) kill(getpid(), SIGKILL);
     if (step() && grows(fd, pos + static_cast<long long>(n))) return -ENOSPC;
     return real->pwrite(fd, b, n, pos);
   }
@@ -318,3 +323,51 @@ TEST_F(Journal, RecordWriteWithoutFileMapsOnAFullDiskAtEachCall) {
 }
 TEST_F(Journal, RecordWriteOnAFullDiskAtEachCall) { everyCall(Op::write, true); }
 TEST_F(Journal, DeleteOnAFullDiskAtEachCall) { everyCall(Op::remove, true); }
+
+// A process holding the table exclusively dies while its flush has written the records and not
+// yet the index: the next open (shared or exclusive) finds the mark, rebuilds the indexes from
+// the records and says so in the error file.
+TEST_F(Journal, ExclusiveTableOfAProcessThatDiedIsReindexedAtItsNextOpen) {
+  for (int mode : {OPEN4DENY_NONE, OPEN4DENY_RW}) {
+    std::string dir = copyOfBase(mode == OPEN4DENY_NONE ? "died-shared" : "died-exclusive");
+    pid_t pid = fork();
+    if (pid == 0) {
+      StopOs os(&xb_os::current());
+      os.maps = false;  // every page of the index goes by a write the child can stop at
+      os.stopAtIndexWrite = true;
+      xb_os::install(&os);
+      Code4 cb;
+      cb.logFile = dir + "/c4err.log";
+      code4accessMode(&cb, OPEN4DENY_RW);
+      Data4* d4 = d4open(&cb, (dir + "/MIO_MAST.DBF").c_str());
+      if (!d4) _exit(90);
+      d4appendStart(d4, 0);
+      d4blank(d4);
+      fill(d4, 7001);
+      if (d4append(d4) != 0) _exit(91);
+      os.armed = true;
+      d4flush(d4);
+      _exit(92);  // not reached: the index write stops the process
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    Code4 cb;
+    cb.logFile = dir + "/c4err.log";
+    code4accessMode(&cb, mode);
+    Data4* d4 = d4open(&cb, (dir + "/MIO_MAST.DBF").c_str());
+    ASSERT_NE(d4, nullptr) << readFile(cb.logFile);
+    EXPECT_NE(readFile(cb.logFile).find("indexes are rebuilt"), std::string::npos) << readFile(cb.logFile);
+    EXPECT_EQ(d4recCount(d4), kRows + 1);
+    std::vector<Walk> tags = walkAll(d4);
+    EXPECT_EQ(tags[0].size(), static_cast<size_t>(kRows + 1));
+    ASSERT_EQ(d4close(d4), 0);
+    EXPECT_FALSE(fs::exists(dir + "/MIO_MAST.JNL"));
+    code4accessMode(&cb, OPEN4DENY_RW);
+    d4 = d4open(&cb, (dir + "/MIO_MAST.DBF").c_str());
+    ASSERT_NE(d4, nullptr);
+    ASSERT_EQ(d4reindex(d4), 0);
+    EXPECT_EQ(walkAll(d4), tags);
+    d4close(d4);
+  }
+}
