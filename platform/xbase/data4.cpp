@@ -302,6 +302,7 @@ Data4* d4create(Code4* c4, const char* name, const FIELD4INFO* fields, const TAG
         return nullptr;
       }
     if (f->nulls) d.flags |= 0x02;
+    if (d.type == 'G') d.flags |= 0x04;  // general fields hold binary data
     d.offset = sum;
     sum += d.len;
     hdr.fields.push_back(std::move(d));
@@ -312,7 +313,7 @@ Data4* d4create(Code4* c4, const char* name, const FIELD4INFO* fields, const TAG
   }
   if (nullable > 0) {
     xb_dbf::FieldDesc n;
-    n.name = "_NULLFLAGS";
+    n.name = "_NullFlags";  // as other engines name it (they refuse the table otherwise)
     n.type = '0';
     n.len = (nullable + 7) / 8;
     n.flags = 0x05;
@@ -384,6 +385,7 @@ int d4close(Data4* d4) {
   int rc = flushRecord(d4);  // a change refused here leaves the files as they were
   int written = xb_index::closeAll(d4);
   int r = flushStore(d4);
+  if (r == 0) r = syncStore(d4);
   if (written == 0) written = r;
   if (rc == 0) rc = written;
   memoClose(d4);

@@ -4,6 +4,7 @@
 #include "platform/xbase/index4.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstring>
 #include <functional>
@@ -585,12 +586,20 @@ void freeIndex(Index4* i4) {
 }
 
 int flushIndex(Index4* i4) {
-  if (!exclusiveUse(i4) || i4->readOnly) return 0;
-  int rc = applyPending(i4);
-  if (rc < 0) return rc;
-  rc = writeDirty(i4);
-  int r = raiseCounter(i4);
-  return rc < 0 ? rc : r;
+  if (i4->readOnly) return 0;
+  int rc = 0, r = 0;
+  if (exclusiveUse(i4)) {
+    rc = applyPending(i4);
+    if (rc < 0) return rc;
+    rc = writeDirty(i4);
+    r = raiseCounter(i4);
+  }
+  if (rc < 0 || r < 0) return rc < 0 ? rc : r;
+  // on the disk, not only in the system's cache (a power cut keeps it)
+  int s = xb_os::current().sync(i4->fd);
+  if (s < 0 && s != -EINVAL)
+    return error4describe(codeOf(i4), e4write, 0, "cannot write index to the disk", i4->path.c_str(), xb_os::current().errorText(s).c_str());
+  return 0;
 }
 
 // reads the header, the directory and the tag headers of an open file (under the index lock

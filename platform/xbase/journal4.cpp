@@ -114,6 +114,7 @@ struct Journal4 {
 
 namespace {
 int makeSlots(Data4* d4, Journal4* j, int fd, const JournalRange* r, size_t n, std::vector<unsigned char>* out);
+int syncJournal(Data4* d4, Journal4* j);
 }  // namespace
 
 void journalDestroy(Table4* t) {
@@ -447,8 +448,12 @@ int changeBegin(Data4* d4, bool appending) {
     j->nextSlot = static_cast<uint32_t>(j->images.size());
   }
   if (rc == 0) {
-    if (j->out.empty()) rc = xb_os::writeAll(j->fd, head.data(), head.size(), 0);
-    else rc = xb_os::writeAll(j->fd, j->out.data(), j->out.size(), 0);
+    if (j->out.empty()) {
+      rc = xb_os::writeAll(j->fd, head.data(), head.size(), 0);
+    } else {
+      rc = xb_os::writeAll(j->fd, j->out.data(), j->out.size(), 0);
+      if (rc == 0) rc = syncJournal(d4, j);  // the slots written guard what the change overwrites next
+    }
   }
   if (rc < 0) {
     dropChangeLock(d4);
@@ -503,6 +508,12 @@ int makeSlots(Data4* d4, Journal4* j, int fd, const JournalRange* r, size_t n, s
   return 0;
 }
 
+int syncJournal(Data4* d4, Journal4* j) {
+  if (!d4->codeBase->journalSync) return 0;
+  int rc = xb_os::current().sync(j->fd);
+  return rc == -EINVAL ? 0 : rc;
+}
+
 }  // namespace
 
 int journalSaveMany(Data4* d4, int fd, const JournalRange* r, size_t n) {
@@ -517,6 +528,7 @@ int journalSaveMany(Data4* d4, int fd, const JournalRange* r, size_t n) {
   const uint32_t first = j->nextSlot;
   j->nextSlot += static_cast<uint32_t>(j->images.size() - before);
   rc = xb_os::writeAll(j->fd, j->out.data(), j->out.size(), kSlots + static_cast<long long>(first) * kSlotBytes);
+  if (rc == 0) rc = syncJournal(d4, j);
   if (rc < 0) {
     j->failed = true;
     return error4describe(d4->codeBase, e4write, rc, "cannot write journal", j->path.c_str(), xb_os::current().errorText(rc).c_str());
@@ -536,6 +548,12 @@ int changeEnd(Data4* d4, int rc) {
   if (rc == 0 && j->failed) rc = error4code(d4->codeBase) < 0 ? error4code(d4->codeBase) : e4write;
   // what is still only in memory goes to the file inside the change
   if (rc == 0) rc = flushStore(d4);
+  // the change on the disk before its journal goes (a power cut then finds one or the other)
+  for (size_t k = 0; rc == 0 && d4->codeBase->journalSync && k < j->files.size(); ++k) {
+    int s = xb_os::current().sync(j->files[k].fd);
+    if (s < 0 && s != -EINVAL)
+      rc = error4describe(d4->codeBase, e4write, s, "cannot write to the disk", j->files[k].name.c_str(), xb_os::current().errorText(s).c_str());
+  }
   int result = rc;
   if (rc == 0) {
     int r = discard(d4->codeBase, j);

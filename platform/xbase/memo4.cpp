@@ -11,6 +11,7 @@
 // d4memoCompress gives the space back. Under shared access the next free block is re-read and
 // moved under the memo file's own append lock.
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/xbase/table4.h"
@@ -109,7 +110,13 @@ int memoOpen(Data4* d4, const std::string& dbfPath, bool create) {
   Table4* t = T(d4);
   Memo4& m = t->memo;
   m.dbt = xb_dbf::usesDbt(t->hdr.version);
-  std::string path = replaceExtension(dbfPath, m.dbt ? "dbt" : "fpt");
+  // made in the case of the table's extension, as readers that match names exactly look for it
+  // (NAME.DBF beside NAME.FPT, name.dbf beside name.fpt); found in any case
+  const size_t slash = dbfPath.rfind('/') == std::string::npos ? 0 : dbfPath.rfind('/') + 1;
+  const size_t dot = dbfPath.rfind('.');
+  const std::string ext = dot != std::string::npos && dot >= slash ? dbfPath.substr(dot + 1) : std::string();
+  const bool lower = ext.empty() || std::any_of(ext.begin(), ext.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  std::string path = replaceExtension(dbfPath, m.dbt ? (lower ? "dbt" : "DBT") : (lower ? "fpt" : "FPT"));
   xb_os::Os& os = xb_os::current();
   if (create) {
     int fd = createFile(d4->codeBase, path);

@@ -245,6 +245,18 @@ int flushStore(Data4* d4) {
   return memoFlush(d4);
 }
 
+int syncStore(Data4* d4) {
+  Table4* t = T(d4);
+  if (d4->readOnly) return 0;
+  xb_os::Os& os = xb_os::current();
+  for (int fd : {t->fd, t->memo.fd}) {
+    if (fd < 0) continue;
+    int rc = os.sync(fd);
+    if (rc < 0 && rc != -EINVAL) return ioError(d4, e4write, rc, "cannot write table to the disk");
+  }
+  return 0;
+}
+
 void dropCache(Data4* d4) {
   flushStore(d4);
   T(d4)->blockRecs = 0;

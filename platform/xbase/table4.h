@@ -128,6 +128,7 @@ int readRecord(Data4* d4, long rec, char* out);
 int writeRecord(Data4* d4, long rec, const char* img);
 int appendRecord(Data4* d4, const char* img);  // at hdr.count + 1; caller holds the append lock
 int flushStore(Data4* d4);
+int syncStore(Data4* d4);  // the table and memo file on the disk (d4flush, d4close)
 void dropCache(Data4* d4);
 // a hint that rec will be read soon: its bytes are fetched from the map ahead (S5); no effect else
 void prefetchRecord(Data4* d4, long rec);

@@ -222,3 +222,65 @@ TEST_F(Safety, UniqueTagWithoutCompanionIsKeptRight) {
     EXPECT_EQ(uniq.size(), 41u);  // 40 names and "fresh name"
   }
 }
+
+// What reaches the disk: d4flush and d4close sync the table and its index; a shared change syncs
+// its journal before it overwrites the table in place, and the table before the journal goes.
+TEST_F(Safety, FlushCloseAndSharedChangesSyncTheirFiles) {
+  struct Recording : ForwardingOs {
+    std::vector<std::string> calls;  // "sync T", "write J", ...
+    std::vector<std::pair<int, char>> kinds;
+    explicit Recording(xb_os::Os* r) : ForwardingOs(r) {}
+    char kindOf(int fd) const {
+      for (auto& k : kinds)
+        if (k.first == fd) return k.second;
+      return '?';
+    }
+    int open(const std::string& path, xb_os::OpenMode m) override {
+      int fd = real->open(path, m);
+      const std::string ext = path.size() > 4 ? path.substr(path.size() - 4) : "";
+      char k = ext == ".DBF" ? 'T' : ext == ".CDX" ? 'I' : ext == ".JNL" ? 'J' : '?';
+      if (fd >= 0) kinds.insert(kinds.begin(), {fd, k});
+      return fd;
+    }
+    long long pwrite(int fd, const void* b, unsigned long long n, long long pos) override {
+      calls.push_back(std::string("write ") + kindOf(fd));
+      return real->pwrite(fd, b, n, pos);
+    }
+    int sync(int fd) override {
+      calls.push_back(std::string("sync ") + kindOf(fd));
+      return real->sync(fd);
+    }
+  } os(&xb_os::current());
+  struct Restore {
+    xb_os::Os* old;
+    ~Restore() { xb_os::install(old); }
+  } restore{xb_os::install(&os)};
+  auto has = [&](const char* c) { return std::find(os.calls.begin(), os.calls.end(), c) != os.calls.end(); };
+  for (int mode : {OPEN4DENY_RW, OPEN4DENY_NONE}) {
+    Data4* d4 = make(mode == OPEN4DENY_RW ? "SYNCX.DBF" : "SYNCS.DBF", mode, 20);
+    ASSERT_NE(d4, nullptr);
+    os.calls.clear();
+    ASSERT_EQ(d4flush(d4), 0);
+    EXPECT_TRUE(has("sync T") && has("sync I")) << mode;
+    if (mode == OPEN4DENY_NONE) {
+      ASSERT_EQ(d4go(d4, 3), 0);
+      f4assign(d4field(d4, "NAME"), "changed");
+      os.calls.clear();
+      ASSERT_EQ(d4write(d4, -1), 0);
+      // the journal's slots, synced, then the record, then the table synced, then the discard
+      auto at = [&](const char* c, size_t from = 0) {
+        return std::find(os.calls.begin() + static_cast<long>(from), os.calls.end(), c) - os.calls.begin();
+      };
+      const size_t slots = at("write J"), synced = at("sync J"), record = at("write T");
+      ASSERT_LT(record, os.calls.size());
+      EXPECT_LT(slots, synced);
+      EXPECT_LT(synced, record);
+      const size_t tableSynced = at("sync T", record), discard = at("write J", record);
+      EXPECT_LT(tableSynced, discard);
+      EXPECT_LT(discard, os.calls.size());
+    }
+    os.calls.clear();
+    ASSERT_EQ(d4close(d4), 0);
+    EXPECT_TRUE(has("sync T") && has("sync I")) << mode;
+  }
+}
