@@ -116,7 +116,7 @@ void buildOne(Tag4* t, Gathered* g, TagBuild* out) {
   // sort, then lay the entries out in that order once, so that building reads them in sequence
   Gathered sorted;
   {
-    std::vector<uint32_t> order = sortEntries(*g, kl, t->hdr.descending);
+    std::vector<uint32_t> order = sortEntries(*g, kl, false);  // descending tags too (bindTrees)
     sorted.keys.resize(order.size() * kl);
     sorted.recs.resize(order.size());
     for (size_t i = 0; i < order.size(); ++i) {
@@ -138,13 +138,9 @@ void buildOne(Tag4* t, Gathered* g, TagBuild* out) {
   for (size_t i = 0; i < n;) {
     size_t j = i + 1;
     while (j < n && std::memcmp(K(j), K(i), kl) == 0) ++j;
-    // records of one key: ascending in an ascending tree, descending in a descending one
-    size_t low = t->hdr.descending ? j - 1 : i;
-    holders.push_back(static_cast<uint32_t>(low));
-    for (size_t k = i; k < j; ++k) {
-      size_t e = t->hdr.descending ? i + (j - 1 - k) : k;
-      if (e != low) others.push_back(static_cast<uint32_t>(e));
-    }
+    // records of one key by rising number, in every tree
+    holders.push_back(static_cast<uint32_t>(i));
+    for (size_t k = i + 1; k < j; ++k) others.push_back(static_cast<uint32_t>(k));
     i = j;
   }
   xb_cdx::buildTree(sorted.keys.data(), sorted.recs.data(), holders.size(), kl, pad, 0, &out->tree, holders.data());

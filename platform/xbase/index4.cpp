@@ -286,7 +286,9 @@ void bindTrees(Tag4* t, int number) {
   xb_cdx::Shape sh;
   sh.keyLen = t->keyLen;
   sh.pad = t->numeric ? 0 : ' ';
-  sh.desc = t->hdr.descending;
+  // a descending tag is stored as other engines store it: keys ascending, equal keys by rising
+  // record number (read from the end)
+  sh.desc = false;
   sh.owner = 1 + 2 * number;
   if (number >= 0) t->number = static_cast<unsigned>(number);
   t->tree.bind(t->index, sh, &t->hdr.root, &t->hdrDirty);
@@ -1345,7 +1347,7 @@ int applyPending(Index4* i4) {
     if (t->pendRecs.empty()) continue;
     const unsigned kl = t->keyLen;
     const uint8_t* keys = t->pendKeys.data();
-    std::vector<uint32_t> order = storageOrder(keys, t->pendRecs.size(), kl, t->hdr.descending);
+    std::vector<uint32_t> order = storageOrder(keys, t->pendRecs.size(), kl, false);
     std::string key(kl, ' ');
     for (uint32_t k : order) {
       if (result < 0 || t->bad) break;

@@ -86,11 +86,9 @@ std::vector<std::pair<std::string, long>> expected(const std::vector<Row>& rows,
     else k = r.code;
     out.push_back({k, r.rec});
   }
-  bool desc = t.descending != 0;
   std::stable_sort(out.begin(), out.end(), [&](const auto& a, const auto& b) {
     if (byValue) return value[a.second] < value[b.second];
-    int c = std::memcmp(a.first.data(), b.first.data(), a.first.size());
-    return desc ? c > 0 : c < 0;
+    return std::memcmp(a.first.data(), b.first.data(), a.first.size()) < 0;
   });
   if (t.unique) {
     std::vector<std::pair<std::string, long>> u;
@@ -98,6 +96,8 @@ std::vector<std::pair<std::string, long>> expected(const std::vector<Row>& rows,
       if (u.empty() || u.back().first != e.first) u.push_back(e);
     out.swap(u);
   }
+  // a descending tag: the same read from the end (equal keys by falling record number)
+  if (t.descending) std::reverse(out.begin(), out.end());
   return out;
 }
 
