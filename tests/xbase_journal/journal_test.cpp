@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -370,4 +371,97 @@ TEST_F(Journal, ExclusiveTableOfAProcessThatDiedIsReindexedAtItsNextOpen) {
     EXPECT_EQ(walkAll(d4), tags);
     d4close(d4);
   }
+}
+
+// Four writers appending and rewriting rows under locks, stopped (SIGKILL) at random moments
+// and started again: no row whose append was reported is lost, none is there twice, and every
+// tag equals a re-index of a copy.
+TEST_F(Journal, RandomKillsUnderSeveralWriters) {
+  const std::string dir = copyOfBase("writers");
+  constexpr int kWriters = 4, kKills = 24;
+  auto start = [&](int w, int life) -> pid_t {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    Code4 cb;
+    cb.logFile = dir + "/c4err.log";
+    code4accessMode(&cb, OPEN4DENY_NONE);
+    Data4* d4 = d4open(&cb, (dir + "/MIO_MAST.DBF").c_str());
+    if (!d4) _exit(90);
+    std::ofstream log(dir + "/writer" + std::to_string(w) + ".log", std::ios::app);
+    unsigned seed = static_cast<unsigned>(w * 7919 + life * 104729);
+    for (long i = 0;; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      if (seed % 4 != 0) {
+        char id[16];
+        std::snprintf(id, sizeof id, "%d%02d%05ld", w, life % 100, i % 100000);
+        if (d4lockAppend(d4) != 0) _exit(91);
+        d4appendStart(d4, 0);
+        d4blank(d4);
+        fill(d4, static_cast<long>(seed % 100000));
+        f4assign(d4field(d4, "ORD_NO"), id);
+        int rc = d4append(d4);
+        d4unlock(d4);
+        if (rc != 0) _exit(92);
+        log << id << std::endl;  // reported: it must be there
+      } else {
+        const long rec = 1 + static_cast<long>(seed % static_cast<unsigned>(kRows));
+        if (d4lock(d4, rec) != 0 || d4go(d4, rec) != 0) _exit(93);
+        f4assign(d4field(d4, "MAT_NO1"), ("W" + std::to_string(seed % 97)).c_str());
+        int rc = d4write(d4, rec);
+        d4unlock(d4);
+        if (rc != 0) _exit(94);
+      }
+    }
+  };
+  pid_t pids[kWriters];
+  int lives[kWriters] = {};
+  for (int w = 0; w < kWriters; ++w) pids[w] = start(w, 0);
+  unsigned seed = 12345;
+  for (int k = 0; k < kKills; ++k) {
+    seed = seed * 1103515245u + 12345u;
+    usleep(5000 + seed % 20000);  // pacing only: the kill lands wherever the writer is
+    const int w = static_cast<int>(seed % kWriters);
+    kill(pids[w], SIGKILL);
+    int status = 0;
+    waitpid(pids[w], &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "writer " << w << " ended by itself: " << status << readFile(dir + "/c4err.log");
+    pids[w] = start(w, ++lives[w]);
+  }
+  for (int w = 0; w < kWriters; ++w) {
+    kill(pids[w], SIGKILL);
+    waitpid(pids[w], nullptr, 0);
+  }
+  // what another user finds
+  Code4 cb;
+  cb.logFile = dir + "/c4err.log";
+  code4accessMode(&cb, OPEN4DENY_NONE);
+  Data4* d4 = d4open(&cb, (dir + "/MIO_MAST.DBF").c_str());
+  ASSERT_NE(d4, nullptr) << readFile(cb.logFile);
+  std::map<std::string, int> found;
+  for (long r = 1; r <= d4recCount(d4); ++r) {
+    ASSERT_EQ(d4go(d4, r), 0);
+    std::string id = f4str(d4field(d4, "ORD_NO"));
+    while (!id.empty() && id.back() == ' ') id.pop_back();
+    ++found[id];
+  }
+  size_t reported = 0;
+  for (int w = 0; w < kWriters; ++w) {
+    std::ifstream log(dir + "/writer" + std::to_string(w) + ".log");
+    for (std::string id; std::getline(log, id);) {
+      if (id.empty()) continue;
+      ++reported;
+      EXPECT_EQ(found[id], 1) << "row " << id;
+    }
+  }
+  EXPECT_GT(reported, 0u);
+  std::vector<Walk> tags = walkAll(d4);
+  ASSERT_EQ(d4close(d4), 0);
+  EXPECT_EQ(readFile(cb.logFile).find("damaged"), std::string::npos) << readFile(cb.logFile);
+  code4accessMode(&cb, OPEN4DENY_RW);
+  Data4* r4 = d4open(&cb, (dir + "/MIO_MAST.DBF").c_str());
+  ASSERT_NE(r4, nullptr);
+  ASSERT_EQ(d4reindex(r4), 0);
+  std::vector<Walk> want = walkAll(r4);
+  d4close(r4);
+  for (size_t k = 0; k < want.size(); ++k) EXPECT_EQ(tags[k], want[k]) << "tag " << def_mio.tags[k].name;
 }
