@@ -29,13 +29,28 @@ struct Gathered {
 };
 
 // every tag's entries, in record order
+// A changed current record goes to the table as it stands before a re-index reads the table:
+// its tags are what is being made (through the tags, a damaged index would refuse the record,
+// and so its own repair).
+int storeCurrent(Data4* d4) {
+  if (!d4->recordChanged || d4->recNum < 1 || d4->recNum > static_cast<long>(xb4::T(d4)->hdr.count) || d4->atEof)
+    return 0;
+  int rc = xb4::T(d4)->hasMemo ? xb4::memoWritePending(d4) : 0;
+  if (rc == 0) rc = xb4::writeRecord(d4, d4->recNum, d4->record.data());
+  if (rc == 0) {
+    d4->recordOld = d4->record;
+    d4->recordChanged = false;
+  }
+  return rc;
+}
+
 // the entries of tags from the records in the file; with current, a changed current record is
 // written first (a re-index), without (a companion built in the middle of that record's own
 // write) the file's image of it counts
 int scanTable(Data4* d4, const std::vector<Tag4*>& tags, std::vector<Gathered>* out, bool current = true) {
   Code4* c4 = d4->codeBase;
   out->assign(tags.size(), Gathered());
-  int rc = current ? xb4::flushRecord(d4) : 0;
+  int rc = current ? storeCurrent(d4) : 0;
   if (rc < 0) return rc;
   if ((rc = xb4::flushStore(d4)) < 0) return rc;
   const long count = static_cast<long>(xb4::T(d4)->hdr.count);
@@ -265,7 +280,7 @@ int buildFile(Index4* i4, bool fresh) {
     }
     tags.push_back(t.get());
   }
-  int rc = xb4::flushRecord(d4);
+  int rc = storeCurrent(d4);
   if (rc < 0) return rc;
   unmapFile(i4);  // the file is written anew and may end up shorter
   // Tags are gathered in groups of about kGroupBytes of keys (one pass over the table each), built

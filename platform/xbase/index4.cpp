@@ -1050,7 +1050,10 @@ struct RecordWrite {
 // With a record write (w->write), the tags go to the helpers' lanes while the calling thread
 // writes the record; should the write fail, each tag changed is undone and nothing else is done.
 int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, const Images& im, uint32_t rec, RecordWrite* w) {
-  const unsigned lanes = xb_work::lanes();
+  // Lanes pay where changes follow each other at once (a table held exclusively); a shared
+  // change waits for locks and the journal between two, long enough for the helpers to fall
+  // asleep, and waking them costs more than the lanes save: its tags change on this thread.
+  const unsigned lanes = exclusiveUse(i4) ? xb_work::lanes() : 1;
   if (tags.size() < kSideBySide || lanes == 1 || tags.size() > 0xFFFF) {
     if (w->run() != 0) return 0;
     for (Tag4* t : tags) {

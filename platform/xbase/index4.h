@@ -28,8 +28,9 @@
 //       reaches a leaf with no object in the cache reads the leaf's bytes in the map up to the
 //       entry it looks for (image), without decoding the page or keeping an object of it: no
 //       object means no change the file does not hold yet.
-//   C6  The tags of one file are separate trees: a change of a record (of 4 tags or more) brings
-//       them up to date side by side in lanes on helper threads (work4.h). Each tag has a lane of
+//   C6  The tags of one file are separate trees: a change of a record (of 4 tags or more) of a
+//       table held exclusively brings them up to date side by side in lanes on helper threads
+//       (work4.h); a shared change, which waits for locks and the journal, runs them in turn. Each tag has a lane of
 //       its own (by its number), so that it stays in one core's caches. A lane takes its tags a
 //       few at a time and first walks towards their pages side by side (Tree::Ahead), so that it
 //       waits for memory once per level rather than once per level of each tree; a lane done

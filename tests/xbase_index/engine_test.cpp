@@ -621,9 +621,17 @@ TEST_F(IndexTest, APageOfTwoTreesIsReportedWhileTagsChangeSideBySide) {
   d4unlock(d4);
   EXPECT_NE(log().find("damaged"), std::string::npos) << log();
   d4close(d4);
+  // held exclusively, a record write changes its tags side by side in lanes: the lane that
+  // meets the page second reports it
+  writeFile(cb.logFile, "");
   code4accessMode(&cb, OPEN4DENY_RW);
   d4 = d4open(&cb, p("TWO.DBF").c_str());
   ASSERT_NE(d4, nullptr) << log();
+  ASSERT_EQ(d4go(d4, 1), 0);
+  f4assign(d4field(d4, "CODE"), "K2");
+  f4assign(d4field(d4, "NAME"), "kit");
+  EXPECT_LT(d4write(d4, -1), 0);
+  EXPECT_NE(log().find("damaged"), std::string::npos) << log();
   ASSERT_EQ(d4reindex(d4), 0) << log();
   checkAllTags(d4, "after the re-index");
   d4close(d4);
