@@ -133,6 +133,32 @@ void BM_AppendShared(benchmark::State& state) {
   state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
 }
 
+// appends to a table that already holds 1,000,000 rows and full tags (a copy of the one
+// BM_AppendExclusive made): 100,000 exclusive (argument 1) or 10,000 shared with an append lock
+// per row (argument 0); the copy is not timed
+void BM_AppendToFull(benchmark::State& state) {
+  const bool excl = state.range(0) != 0;
+  const long n = excl ? 100000 : 10000;
+  std::string rows = readAll(data("rows", 100000));
+  const std::string name = folder() + "/MIOFULL.DBF", cdx = folder() + "/MIOFULL.CDX";
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::copy_file(table(1000000), name, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(index(1000000), cdx, std::filesystem::copy_options::overwrite_existing);
+    state.ResumeTiming();
+    Code4 c4;
+    c4.logFile = folder() + "/c4err.log";
+    code4accessMode(&c4, excl ? OPEN4DENY_RW : OPEN4DENY_NONE);
+    Data4* d4 = d4open(&c4, name.c_str());
+    if (!d4) std::abort();
+    append(d4, rows, n, !excl);
+    d4close(d4);
+  }
+  std::filesystem::remove(name);
+  std::filesystem::remove(cdx);
+  state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
+}
+
 // 8 processes appending at once to one shared table, an append lock per row (the journal kept
 // in the system's cache): total rows a second, CPU seconds per 1,000 rows (all processes), and
 // the wait for the append lock, mean and longest (is a process kept waiting beyond the others?)
@@ -403,6 +429,7 @@ void BM_FloorLockWrite(benchmark::State& state) {
 
 BENCHMARK(BM_AppendExclusive)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AppendShared)->Args({100000, 0})->Args({10000, 1})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AppendToFull)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AppendEightWriters)->Arg(2500)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SeekMatd)->Args({100000, 0})->Args({1000000, 0})->Args({1000000, 1})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WalkMatd)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
