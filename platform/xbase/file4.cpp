@@ -76,7 +76,7 @@ struct PosixOs final : Os {
   }
   int truncate(int fd, long long len) override { return ::ftruncate(fd, len) == 0 ? 0 : -errno; }
   int sync(int fd) override { return ::fdatasync(fd) == 0 ? 0 : -errno; }
-  int lock(int fd, long long pos, long long len, LockKind kind) override {
+  static struct flock range(long long pos, long long len, LockKind kind) {
     struct flock fl;
     std::memset(&fl, 0, sizeof fl);
     fl.l_type = kind == LockKind::unlock ? F_UNLCK : kind == LockKind::shared ? F_RDLCK : F_WRLCK;
@@ -84,6 +84,10 @@ struct PosixOs final : Os {
     fl.l_start = pos;
     fl.l_len = len;
     fl.l_pid = 0;  // required by open-file-description locks
+    return fl;
+  }
+  int lock(int fd, long long pos, long long len, LockKind kind) override {
+    struct flock fl = range(pos, len, kind);
     int rc;
     do rc = fcntl(fd, F_OFD_SETLK, &fl);
     while (rc < 0 && errno == EINTR);
@@ -92,13 +96,7 @@ struct PosixOs final : Os {
     return -errno;
   }
   int lockWait(int fd, long long pos, long long len, LockKind kind) override {
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = kind == LockKind::unlock ? F_UNLCK : kind == LockKind::shared ? F_RDLCK : F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = pos;
-    fl.l_len = len;
-    fl.l_pid = 0;
+    struct flock fl = range(pos, len, kind);
     int rc;
     do rc = fcntl(fd, F_OFD_SETLKW, &fl);
     while (rc < 0 && errno == EINTR);

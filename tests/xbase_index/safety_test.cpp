@@ -47,6 +47,23 @@ uint32_t tagHeader(const std::string& f, const char* name) {
   return 0;
 }
 
+// Fails every write to the files whose names end in suffix with err while full is set.
+struct FailingWrites : ForwardingOs {
+  const char* suffix;
+  long long err;
+  bool full = false;
+  int fd = -1;
+  FailingWrites(xb_os::Os* r, const char* s, long long e) : ForwardingOs(r), suffix(s), err(e) {}
+  int open(const std::string& path, xb_os::OpenMode m) override {
+    int f = real->open(path, m);
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, suffix) == 0) fd = f;
+    return f;
+  }
+  long long pwrite(int f, const void* b, unsigned long long n, long long pos) override {
+    return full && f == fd ? err : real->pwrite(f, b, n, pos);
+  }
+};
+
 class Safety : public TableTest {
  protected:
   Data4* make(const char* name, int mode, long rows) {
@@ -128,19 +145,7 @@ TEST_F(Safety, DamagedKeyLengthRefusesChangesWithoutHarm) {
 // A record write that fails, then an append started while the disk still fails: the fields
 // assigned next and the unlock never write the refused values over the stored record.
 TEST_F(Safety, AFailedWriteIsNeverWrittenLater) {
-  struct Failing : ForwardingOs {
-    bool full = false;
-    int table = -1;
-    explicit Failing(xb_os::Os* r) : ForwardingOs(r) {}
-    int open(const std::string& path, xb_os::OpenMode m) override {
-      int fd = real->open(path, m);
-      if (path.size() > 4 && path.compare(path.size() - 4, 4, ".DBF") == 0) table = fd;
-      return fd;
-    }
-    long long pwrite(int fd, const void* b, unsigned long long n, long long pos) override {
-      return full && fd == table ? -EIO : real->pwrite(fd, b, n, pos);
-    }
-  } os(&xb_os::current());
+  FailingWrites os(&xb_os::current(), ".DBF", -EIO);
   struct Restore {
     xb_os::Os* old;
     ~Restore() { xb_os::install(old); }
@@ -164,19 +169,7 @@ TEST_F(Safety, AFailedWriteIsNeverWrittenLater) {
 
 // Every index write failing while an exclusive table is appended to: d4close says so.
 TEST_F(Safety, CloseReportsAFailedIndexWrite) {
-  struct Failing : ForwardingOs {
-    bool full = false;
-    int index = -1;
-    explicit Failing(xb_os::Os* r) : ForwardingOs(r) {}
-    int open(const std::string& path, xb_os::OpenMode m) override {
-      int fd = real->open(path, m);
-      if (path.size() > 4 && path.compare(path.size() - 4, 4, ".CDX") == 0) index = fd;
-      return fd;
-    }
-    long long pwrite(int fd, const void* b, unsigned long long n, long long pos) override {
-      return full && fd == index ? -ENOSPC : real->pwrite(fd, b, n, pos);
-    }
-  } os(&xb_os::current());
+  FailingWrites os(&xb_os::current(), ".CDX", -ENOSPC);
   struct Restore {
     xb_os::Os* old;
     ~Restore() { xb_os::install(old); }
