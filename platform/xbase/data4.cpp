@@ -172,9 +172,8 @@ Data4* d4open(Code4* c4, const char* name) {
       d4close(alone);
     } else {
       c4->errorCode = 0;
-      error4describe(c4, 0, 0, "table held exclusively by a process that stopped: its indexes are rebuilt at the next open by a sole user",
-                     path.c_str(), nullptr);
-      c4->errorCode = 0;
+      logNote(c4, "table held exclusively by a process that stopped: its indexes are rebuilt at the next open by a sole user",
+              path.c_str());
     }
     Data4* again = d4open(c4, name);
     rebuilding = false;
@@ -218,8 +217,7 @@ Data4* d4open(Code4* c4, const char* name) {
   if (marked && excl && !d4->indexes.empty()) {
     // its holder died while it had changed it, or its close failed: the indexes may miss what
     // the records hold (or the reverse), so they are made again from the records
-    error4describe(c4, 0, 0, "table held exclusively by a process that stopped: its indexes are rebuilt", path.c_str(), nullptr);
-    c4->errorCode = 0;
+    logNote(c4, "table held exclusively by a process that stopped: its indexes are rebuilt", path.c_str());
     int rc = xb_index::reindexAll(d4);
     if (rc < 0) {
       d4close(d4);

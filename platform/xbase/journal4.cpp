@@ -240,8 +240,7 @@ int rollBackFile(Code4* c4, Journal4* j, const std::string& table) {
   result = discard(c4, j);
   if (result == 0) {
     if (c4) {
-      error4describe(c4, 0, 0, "a change left unfinished by a process that stopped was undone", table.c_str(), nullptr);
-      c4->errorCode = 0;
+      logNote(c4, "a change left unfinished by a process that stopped was undone", table.c_str());
     }
   }
   return result;

@@ -202,5 +202,7 @@ int journalSaveMany(Data4* d4, int fd, const JournalRange* r, size_t n);
 
 // ---- errors (error4.cpp)
 int fieldOverflow(Field4* f);  // the "*"-filled field's report
+// a line in the error file for an event that is no error (the pending code stays as it is)
+void logNote(Code4* c4, const char* what, const char* detail);
 
 }  // namespace xb4
