@@ -335,7 +335,7 @@ int readTagHeader(Index4* i4, Tag4* t) {
 
 // after the lock: drop what another writer made stale
 int sync(Index4* i4) {
-  uint8_t buf[12];
+  uint8_t buf[32];
   const uint8_t* head = mapped(i4, 0, sizeof buf);
   if (!head) {
     if (xb_os::readExact(i4->fd, buf, sizeof buf, 0) != 0)
@@ -350,9 +350,11 @@ int sync(Index4* i4) {
   long long size = xb_os::current().size(i4->fd);
   i4->fileLen = size > 0 ? static_cast<unsigned long long>(size) : 0;
   i4->fileEnd = i4->fileLen / kPage * kPage;
+  const bool ours = std::memcmp(head + 24, "XBCN", 4) == 0 && xb_cdx::getBE32(head + 28) == c;
   for (auto& t : i4->tags) {
     int rc = readTagHeader(i4, t.get());
     if (rc < 0) return rc;
+    if (!ours) t->hdr.companion = 0;  // another program changed the file: built again when needed
   }
   return 0;
 }
@@ -375,7 +377,7 @@ int journalPages(Index4* i4) {
     if (n->dirty) r.push_back({n->off, kPage, mapped(i4, n->off, kPage)});
   for (auto& t : i4->tags)
     if (t->hdrDirty) r.push_back({t->headerOff, kHeader, mapped(i4, t->headerOff, kHeader)});
-  if (i4->changed) r.push_back({8, 4, mapped(i4, 8, 4)});
+  if (i4->changed) r.push_back({8, 24, mapped(i4, 8, 24)});
   return r.empty() ? 0 : xb4::journalSaveMany(i4->data, i4->fd, r.data(), r.size());
 }
 
@@ -477,17 +479,21 @@ int writeDirty(Index4* i4) {
 
 namespace {
 
+// the counter (bytes 8..11) and this engine's copy of it (bytes 24..31, TagHeader::ownCounter)
 int raiseCounter(Index4* i4) {
   if (!i4->changed) return 0;
   ++i4->counter;
-  uint8_t b[4];
+  uint8_t b[4], copy[8];
   xb_cdx::putBE32(b, i4->counter);
+  std::memcpy(copy, "XBCN", 4);
+  xb_cdx::putBE32(copy + 4, i4->counter);
   i4->changed = false;
-  if (uint8_t* at = mapped(i4, 8, 4)) {
+  if (uint8_t* at = mapped(i4, 8, 24)) {
     std::memcpy(at, b, 4);
+    std::memcpy(at + 16, copy, 8);
     return 0;
   }
-  if (xb_os::writeAll(i4->fd, b, 4, 8) != 0)
+  if (xb_os::writeAll(i4->fd, b, 4, 8) != 0 || xb_os::writeAll(i4->fd, copy, 8, 24) != 0)
     return error4describe(codeOf(i4), e4write, 0, "cannot write index header", i4->path.c_str(), nullptr);
   return 0;
 }
@@ -670,6 +676,8 @@ int readStructure(Index4* i4) {
       error4describe(c4, e4index, t->hdr.keyLen, "index file damaged (re-index rebuilds it)", i4->path.c_str(), "wrong key length");
       t->keyLen = t->hdr.keyLen;  // reads stay inside the stored pages until the re-index
     }
+    // companions only this engine keeps are stale once another program changed the file
+    if (!i4->head.ownCounter || i4->head.counterCopy != i4->head.counter) t->hdr.companion = 0;
     bindTrees(t.get(), number++);
     i4->tags.push_back(std::move(t));
   }
@@ -779,6 +787,8 @@ Index4* createFile(Data4* d4, const std::string& path, const TAG4INFO* info, boo
     t->hdr.options = static_cast<uint8_t>((single ? 0 : xb_cdx::optCompound) | xb_cdx::optCompact |
                                           (t->unique ? xb_cdx::optUnique : 0) |
                                           (t->filterSource.empty() ? 0 : xb_cdx::optFor));
+    // companions only this engine keeps are stale once another program changed the file
+    if (!i4->head.ownCounter || i4->head.counterCopy != i4->head.counter) t->hdr.companion = 0;
     bindTrees(t.get(), number++);
     i4->tags.push_back(std::move(t));
     if (single) break;
@@ -847,11 +857,21 @@ int ensureCompanion(Tag4* t) {
   root->root = true;
   t->hdr.companion = root->off;
   t->hdrDirty = true;
+  // every record of a key but the one the visible tree holds (the lowest, unless another
+  // program chose another)
   const unsigned kl = t->keyLen;
-  for (size_t k = 1; k < recs.size(); ++k) {
-    if (std::memcmp(keys.data() + k * kl, keys.data() + (k - 1) * kl, kl) != 0) continue;
-    rc = t->all.insert(keys.data() + k * kl, recs[k]);
-    if (rc < 0) return rc;
+  for (size_t k = 0; k < recs.size();) {
+    size_t j = k + 1;
+    while (j < recs.size() && std::memcmp(keys.data() + j * kl, keys.data() + k * kl, kl) == 0) ++j;
+    uint32_t holder = recs[k];
+    if (j - k > 1) {
+      rc = holderOf(t, std::string(reinterpret_cast<const char*>(keys.data() + k * kl), kl), &holder);
+      if (rc < 0) return rc;
+      if (rc == 1) holder = recs[k];
+    }
+    for (size_t e = k; e < j; ++e)
+      if (recs[e] != holder && (rc = t->all.insert(keys.data() + e * kl, recs[e])) < 0) return rc;
+    k = j;
   }
   return 0;
 }

@@ -52,7 +52,9 @@
 // Unique tags keep a companion tree (every key of the records that pass the filter, with its
 // record number) beside the visible tree, so that when the record holding a key leaves, the
 // next live record with that key (the lowest record number) takes its place; the companion holds
-// only the records that have a key without holding it.
+// only the records that have a key without holding it. Only this engine knows it: beside the
+// change counter it writes its own copy of it (TagHeader::ownCounter), and a file whose counter
+// another program raised since has its companions built again from the records when needed.
 #pragma once
 
 #include <atomic>

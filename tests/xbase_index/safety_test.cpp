@@ -277,3 +277,52 @@ TEST_F(Safety, FlushCloseAndSharedChangesSyncTheirFiles) {
     EXPECT_TRUE(has("sync T") && has("sync I")) << mode;
   }
 }
+
+// A companion tree left stale by another program: that program changed a record of a unique tag
+// (and the visible tree) without knowing the companion, and raised the change counter. The next
+// change that needs the companion builds it again from the records instead of promoting a
+// record whose key is no longer the one it holds there.
+TEST_F(Safety, AStaleCompanionIsBuiltAgain) {
+  code4accessMode(&cb, OPEN4DENY_RW);
+  const FIELD4INFO fields[] = {{"NAME", 'C', 4, 0, 0}, {nullptr, 0, 0, 0, 0}};
+  const TAG4INFO tags[] = {{"T_UNIQ", "NAME", nullptr, r4uniqueContinue, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+  Data4* d4 = d4create(&cb, p("STALE.DBF").c_str(), fields, tags);
+  ASSERT_NE(d4, nullptr);
+  for (const char* name : {"a", "a", "b"}) {
+    d4appendStart(d4, 0);
+    d4blank(d4);
+    f4assign(d4field(d4, "NAME"), name);
+    ASSERT_EQ(d4append(d4), 0);
+  }
+  ASSERT_EQ(d4close(d4), 0);
+  std::string cdx = readFile(p("STALE.CDX"));
+  const uint32_t h = tagHeader(cdx, "T_UNIQ");
+  ASSERT_NE(h, 0u);
+  ASSERT_EQ(cdx.substr(h + 16, 4), "XBUC");
+  const std::string staleCompanion = cdx.substr(h + 16, 8);  // holds record 2 under "a"
+  // the other program: record 2 becomes "c" in the table and the visible tree; the companion it
+  // does not know stays as it was
+  std::memset(cdx.data() + h + 16, 0, 8);
+  writeFile(p("STALE.CDX"), cdx);
+  d4 = d4open(&cb, p("STALE.DBF").c_str());
+  ASSERT_NE(d4, nullptr);
+  ASSERT_EQ(d4go(d4, 2), 0);
+  f4assign(d4field(d4, "NAME"), "c");
+  ASSERT_EQ(d4write(d4, -1), 0);
+  ASSERT_EQ(d4close(d4), 0);
+  cdx = readFile(p("STALE.CDX"));
+  cdx.replace(h + 16, 8, staleCompanion);
+  uint8_t* b = reinterpret_cast<uint8_t*>(cdx.data());
+  ASSERT_EQ(cdx.substr(24, 4), "XBCN");
+  xb_cdx::putBE32(b + 28, xb_cdx::getBE32(b + 8) - 1);  // its counter is not the one this engine wrote
+  writeFile(p("STALE.CDX"), cdx);
+  // the holder of "a" leaves: no other record has "a" now
+  d4 = d4open(&cb, p("STALE.DBF").c_str());
+  ASSERT_NE(d4, nullptr);
+  ASSERT_EQ(d4go(d4, 1), 0);
+  f4assign(d4field(d4, "NAME"), "e");
+  ASSERT_EQ(d4write(d4, -1), 0);
+  const Walk want = {{"b   ", 3}, {"c   ", 2}, {"e   ", 1}};
+  EXPECT_EQ(walk(d4, "T_UNIQ"), want);
+  d4close(d4);
+}
