@@ -4,8 +4,10 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -111,6 +113,7 @@ void BM_AppendExclusive(benchmark::State& state) {
   state.counters["cdx_MB"] = static_cast<double>(std::filesystem::file_size(index(n))) / 1e6;
 }
 
+// the second argument: whether each change's journal and files reach the disk (journalSync)
 void BM_AppendShared(benchmark::State& state) {
   const long n = state.range(0);
   std::string rows = readAll(data("rows", n));
@@ -118,6 +121,7 @@ void BM_AppendShared(benchmark::State& state) {
   for (auto _ : state) {
     Code4 c4;
     c4.logFile = folder() + "/c4err.log";
+    c4.journalSync = static_cast<int>(state.range(1));
     code4safety(&c4, 0);
     std::filesystem::remove(name);
     std::filesystem::remove(folder() + "/MIOSH.CDX");
@@ -127,6 +131,107 @@ void BM_AppendShared(benchmark::State& state) {
     d4close(d4);
   }
   state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
+}
+
+// appends to a table that already holds 1,000,000 rows and full tags (a copy of the one
+// BM_AppendExclusive made): 100,000 exclusive (argument 1) or 10,000 shared with an append lock
+// per row (argument 0); the copy is not timed
+void BM_AppendToFull(benchmark::State& state) {
+  const bool excl = state.range(0) != 0;
+  const long n = excl ? 100000 : 10000;
+  std::string rows = readAll(data("rows", 100000));
+  const std::string name = folder() + "/MIOFULL.DBF", cdx = folder() + "/MIOFULL.CDX";
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::copy_file(table(1000000), name, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(index(1000000), cdx, std::filesystem::copy_options::overwrite_existing);
+    state.ResumeTiming();
+    Code4 c4;
+    c4.logFile = folder() + "/c4err.log";
+    code4accessMode(&c4, excl ? OPEN4DENY_RW : OPEN4DENY_NONE);
+    Data4* d4 = d4open(&c4, name.c_str());
+    if (!d4) std::abort();
+    append(d4, rows, n, !excl);
+    d4close(d4);
+  }
+  std::filesystem::remove(name);
+  std::filesystem::remove(cdx);
+  state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
+}
+
+// 8 processes appending at once to one shared table, an append lock per row (the journal kept
+// in the system's cache): total rows a second, CPU seconds per 1,000 rows (all processes), and
+// the wait for the append lock, mean and longest (is a process kept waiting beyond the others?)
+void BM_AppendEightWriters(benchmark::State& state) {
+  constexpr int kWriters = 8;
+  const long each = state.range(0);
+  std::string rows = readAll(data("rows", each * kWriters));
+  std::string name = folder() + "/MIO8.DBF";
+  double meanMs = 0, maxMs = 0, cpu = 0;
+  for (auto _ : state) {
+    {
+      Code4 c4;
+      c4.logFile = folder() + "/c4err.log";
+      code4safety(&c4, 0);
+      std::filesystem::remove(name);
+      std::filesystem::remove(folder() + "/MIO8.CDX");
+      Data4* d4 = d4create(&c4, name.c_str(), schema().fields.data(), schema().tags.data());
+      if (!d4) std::abort();
+      d4close(d4);
+    }
+    struct rusage before;
+    getrusage(RUSAGE_CHILDREN, &before);
+    int fds[2];
+    if (pipe(fds) != 0) std::abort();
+    for (int w = 0; w < kWriters; ++w) {
+      if (fork() != 0) continue;
+      close(fds[0]);
+      Code4 c4;
+      c4.logFile = folder() + "/c4err.log";
+      c4.journalSync = 0;
+      Data4* d4 = d4open(&c4, name.c_str());
+      if (!d4) _exit(1);
+      double sum = 0, most = 0;
+      for (long r = 0; r < each; ++r) {
+        auto t0 = std::chrono::steady_clock::now();
+        if (d4lockAppend(d4) != 0) _exit(2);
+        double waited = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        sum += waited;
+        most = std::max(most, waited);
+        d4appendStart(d4, 0);
+        char* rec = d4record(d4);
+        rec[0] = ' ';
+        std::memcpy(rec + 1, rows.data() + static_cast<size_t>(w * each + r) * MIO_ROWLEN, MIO_ROWLEN);
+        if (d4append(d4) != 0) _exit(3);
+        d4unlock(d4);
+      }
+      d4close(d4);
+      double out[2] = {sum / static_cast<double>(each), most};
+      if (write(fds[1], out, sizeof out) != sizeof out) _exit(4);
+      _exit(0);
+    }
+    close(fds[1]);
+    double sumMean = 0;
+    maxMs = 0;
+    for (int w = 0; w < kWriters; ++w) {
+      double in[2];
+      if (read(fds[0], in, sizeof in) != sizeof in) std::abort();
+      sumMean += in[0];
+      maxMs = std::max(maxMs, in[1]);
+    }
+    close(fds[0]);
+    for (int w = 0; w < kWriters; ++w) wait(nullptr);
+    meanMs = sumMean / kWriters;
+    struct rusage after;
+    getrusage(RUSAGE_CHILDREN, &after);
+    auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    cpu = secs(after.ru_utime) - secs(before.ru_utime) + secs(after.ru_stime) - secs(before.ru_stime);
+  }
+  const double total = static_cast<double>(each * kWriters);
+  state.counters["rows_per_s"] = benchmark::Counter(total, benchmark::Counter::kIsRate);
+  state.counters["cpu_s_per_1000"] = cpu / total * 1000.0;
+  state.counters["wait_mean_ms"] = meanMs;
+  state.counters["wait_max_ms"] = maxMs;
 }
 
 // soft seeks of the workload's keys on MIO_MATD, the table opened exclusively (n rows appended
@@ -323,7 +428,9 @@ void BM_FloorLockWrite(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AppendExclusive)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AppendShared)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AppendShared)->Args({100000, 0})->Args({10000, 1})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AppendToFull)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AppendEightWriters)->Arg(2500)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SeekMatd)->Args({100000, 0})->Args({1000000, 0})->Args({1000000, 1})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WalkMatd)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Reindex)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -422,6 +422,8 @@ bool decodeHeader(const uint8_t* p, TagHeader* h, const char** why) {
   h->options = p[14];
   h->signature = p[15];
   h->companion = std::memcmp(p + 16, "XBUC", 4) == 0 ? getLE32(p + 20) : 0;
+  h->ownCounter = std::memcmp(p + 24, "XBCN", 4) == 0;
+  h->counterCopy = h->ownCounter ? getBE32(p + 28) : 0;
   h->descending = getLE16(p + 502) != 0;
   if (h->keyLen == 0 || h->keyLen > kMaxKey) {
     *why = "key length out of range";
@@ -457,6 +459,8 @@ void encodeHeader(const TagHeader& h, uint8_t* p) {
     std::memcpy(p + 16, "XBUC", 4);
     putLE32(p + 20, h.companion);
   }
+  std::memcpy(p + 24, "XBCN", 4);
+  putBE32(p + 28, h.counter);
   putLE16(p + 502, h.descending ? 1 : 0);
   size_t k = h.keyText.size() > 400 ? 400 : h.keyText.size();
   size_t f = h.forText.size() > 509 - k ? 509 - k : h.forText.size();

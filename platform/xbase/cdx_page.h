@@ -61,6 +61,11 @@ struct TagHeader {
   uint8_t signature = 1;
   bool descending = false;
   uint32_t companion = 0;  // 0: none
+  // the counter as this engine last wrote it (bytes 24..31: "XBCN" and the counter): when it
+  // differs from counter, another program changed the file since, and the companions (which
+  // only this engine keeps) are stale; none: no mark there
+  bool ownCounter = false;
+  uint32_t counterCopy = 0;
   std::string keyText;
   std::string forText;
 };

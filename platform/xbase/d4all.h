@@ -156,6 +156,11 @@ struct Code4 {
   int singleOpen = 1;
   int errorCode = 0;                // last error (negative) of the instance, 0 when none
   int codePage = 950;               // code-page mark written into new tables (950 or 936)
+  // A shared change's journal reaches the disk before anything is overwritten in place, and the
+  // changed files before the journal is discarded: a power cut leaves each table as it was
+  // before or after the change. 0 keeps them in the system's cache only (a process that dies
+  // still loses nothing).
+  int journalSync = 1;
   std::string logFile = "c4err.log";  // the engine's error file; "" writes none
   std::unique_ptr<Code4Impl> impl;  // open tables, locks, buffers
 

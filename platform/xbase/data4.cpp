@@ -152,6 +152,33 @@ Data4* d4open(Code4* c4, const char* name) {
     os.close(fd);
     return nullptr;
   }
+  bool marked = false;
+  if (!ro && journalRecover(c4, fd, path, excl, &marked) < 0) {
+    os.close(fd);
+    return nullptr;
+  }
+  static thread_local bool rebuilding = false;
+  if (marked && !excl && !rebuilding) {
+    // rebuilt by an exclusive open first, when nobody else has the table open
+    os.close(fd);
+    int oldMode = code4accessMode(c4, OPEN4DENY_RW);
+    int oldErr = c4->errOpen;
+    c4->errOpen = 0;
+    rebuilding = true;
+    Data4* alone = d4open(c4, name);
+    c4->errOpen = oldErr;
+    code4accessMode(c4, oldMode);
+    if (alone) {
+      d4close(alone);
+    } else {
+      c4->errorCode = 0;
+      logNote(c4, "table held exclusively by a process that stopped: its indexes are rebuilt at the next open by a sole user",
+              path.c_str());
+    }
+    Data4* again = d4open(c4, name);
+    rebuilding = false;
+    return again;
+  }
   // header: the fixed part, then as much as the header length says, checked against the file.
   // The length is taken after the count: an append writes its record before the count (S4).
   std::vector<unsigned char> buf(65536 + 32);
@@ -184,6 +211,21 @@ Data4* d4open(Code4* c4, const char* name) {
     return nullptr;
   }
   if (c4->autoOpen && xb_index::openProduction(d4) < 0) {
+    d4close(d4);
+    return nullptr;
+  }
+  if (marked && excl && !d4->indexes.empty()) {
+    // its holder died while it had changed it, or its close failed: the indexes may miss what
+    // the records hold (or the reverse), so they are made again from the records
+    logNote(c4, "table held exclusively by a process that stopped: its indexes are rebuilt", path.c_str());
+    int rc = xb_index::reindexAll(d4);
+    if (rc < 0) {
+      d4close(d4);
+      return nullptr;
+    }
+    os.remove(journalPathOf(path));
+  }
+  if (journalOpen(d4) < 0) {
     d4close(d4);
     return nullptr;
   }
@@ -258,6 +300,7 @@ Data4* d4create(Code4* c4, const char* name, const FIELD4INFO* fields, const TAG
         return nullptr;
       }
     if (f->nulls) d.flags |= 0x02;
+    if (d.type == 'G') d.flags |= 0x04;  // general fields hold binary data
     d.offset = sum;
     sum += d.len;
     hdr.fields.push_back(std::move(d));
@@ -268,7 +311,7 @@ Data4* d4create(Code4* c4, const char* name, const FIELD4INFO* fields, const TAG
   }
   if (nullable > 0) {
     xb_dbf::FieldDesc n;
-    n.name = "_NULLFLAGS";
+    n.name = "_NullFlags";  // as other engines name it (they refuse the table otherwise)
     n.type = '0';
     n.len = (nullable + 7) / 8;
     n.flags = 0x05;
@@ -296,6 +339,7 @@ Data4* d4create(Code4* c4, const char* name, const FIELD4INFO* fields, const TAG
   int fd = createFile(c4, path);
   if (fd < 0) return nullptr;
   xb_os::Os& os = xb_os::current();
+  os.remove(journalPathOf(path));  // one beside a table that was not there speaks of another
   std::string image = xb_dbf::encode(hdr);
   image += static_cast<char>(xb_dbf::kEof);
   int rc = xb_os::writeAll(fd, image.data(), image.size(), 0);
@@ -327,16 +371,24 @@ Data4* d4create(Code4* c4, const char* name, const FIELD4INFO* fields, const TAG
     T(d4)->hdr.flags = flag;
     xb_os::writeAll(fd, &flag, 1, 28);
   }
+  if (journalOpen(d4) < 0) {
+    d4close(d4);
+    return nullptr;
+  }
   return d4;
 }
 
 int d4close(Data4* d4) {
   if (!d4) return e4parmNull;
-  int rc = flushRecord(d4);
-  xb_index::closeAll(d4);
+  int rc = flushRecord(d4);  // a change refused here leaves the files as they were
+  int written = xb_index::closeAll(d4);
   int r = flushStore(d4);
-  if (rc == 0) rc = r;
+  if (r == 0) r = syncStore(d4);
+  if (written == 0) written = r;
+  if (rc == 0) rc = written;
   memoClose(d4);
+  if (written == 0) exclusiveDone(d4);  // a failed write keeps the mark: the next open rebuilds
+  journalClose(d4);
   xb_os::current().close(T(d4)->fd);  // drops every lock of this open, the open byte too
   detach(d4);
   return rc;

@@ -61,7 +61,7 @@ namespace xb_index {
 // The table layer calls these; the index layer implements them (index4.cpp).
 int openProduction(Data4* d4);                        // in d4open, when autoOpen; 0 when none
 int createProduction(Data4* d4, const TAG4INFO* tags);  // in d4create, when tags are given
-void closeAll(Data4* d4);                             // in d4close
+int closeAll(Data4* d4);  // in d4close: 0, or the error of a write that failed
 // Appends d4->record as record rec: write() puts it in the table, and the tags take its keys
 // (in a shared table while it writes: the index locks keep every other process off them). When
 // the write fails, its result is given and no tag keeps the keys; *written says whether the
@@ -79,6 +79,11 @@ void endCheck(Data4* d4);
 int refresh(Data4* d4);  // after a lock was taken (stale pages are dropped at each index use)
 int flush(Data4* d4);
 int reindexAll(Data4* d4);  // after pack and zap
+// the pages and tag headers kept in memory no longer tell what the files hold (a change rolled
+// back): each index reads them again at its next use
+void forget(Data4* d4);
+// the end of a shared change (journal4.cpp): the index locks it kept are released
+void endChange(Data4* d4);
 // positioning while d4->selected is set
 int top(Data4* d4);
 int bottom(Data4* d4);

@@ -135,4 +135,15 @@ int fieldOverflow(Field4* f) {
   return error4describe(d4->codeBase, e4overflow, 0, d4->path.c_str(), what.c_str(), nullptr);
 }
 
+void logNote(Code4* c4, const char* what, const char* detail) {
+  if (!c4) return;
+  int y, mo, d, h, mi, sec;
+  xb_os::current().now(&y, &mo, &d, &h, &mi, &sec);
+  char head[64];
+  std::snprintf(head, sizeof head, "%04d-%02d-%02d %02d:%02d:%02d note: ", y, mo, d, h, mi, sec);
+  std::string line = std::string(head) + what;
+  if (detail && *detail) line += std::string(" | ") + detail;
+  writeLine(c4, line + "\n");
+}
+
 }  // namespace xb4

@@ -76,7 +76,7 @@ struct PosixOs final : Os {
   }
   int truncate(int fd, long long len) override { return ::ftruncate(fd, len) == 0 ? 0 : -errno; }
   int sync(int fd) override { return ::fdatasync(fd) == 0 ? 0 : -errno; }
-  int lock(int fd, long long pos, long long len, LockKind kind) override {
+  static struct flock range(long long pos, long long len, LockKind kind) {
     struct flock fl;
     std::memset(&fl, 0, sizeof fl);
     fl.l_type = kind == LockKind::unlock ? F_UNLCK : kind == LockKind::shared ? F_RDLCK : F_WRLCK;
@@ -84,12 +84,23 @@ struct PosixOs final : Os {
     fl.l_start = pos;
     fl.l_len = len;
     fl.l_pid = 0;  // required by open-file-description locks
+    return fl;
+  }
+  int lock(int fd, long long pos, long long len, LockKind kind) override {
+    struct flock fl = range(pos, len, kind);
     int rc;
     do rc = fcntl(fd, F_OFD_SETLK, &fl);
     while (rc < 0 && errno == EINTR);
     if (rc == 0) return 0;
     if (errno == EAGAIN || errno == EACCES) return 1;
     return -errno;
+  }
+  int lockWait(int fd, long long pos, long long len, LockKind kind) override {
+    struct flock fl = range(pos, len, kind);
+    int rc;
+    do rc = fcntl(fd, F_OFD_SETLKW, &fl);
+    while (rc < 0 && errno == EINTR);
+    return rc == 0 ? 0 : -errno;
   }
   int listDir(const std::string& dir, std::vector<std::string>* names) override {
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
@@ -160,6 +171,14 @@ PosixOs posixOs;
 Os* active = &posixOs;
 
 }  // namespace
+
+int Os::lockWait(int fd, long long pos, long long len, LockKind kind) {
+  for (;;) {
+    int rc = lock(fd, pos, len, kind);
+    if (rc <= 0) return rc;
+    sleepHundredths(1);
+  }
+}
 
 const char* Os::mapRead(int, long long) { return nullptr; }
 char* Os::mapWrite(int, long long) { return nullptr; }

@@ -30,6 +30,9 @@ struct Os {
   virtual int sync(int fd) = 0;
   // one attempt: 0 granted, 1 held by another open, -errno on failure
   virtual int lock(int fd, long long pos, long long len, LockKind kind) = 0;
+  // waits until granted (the system queues the waiters): 0, or -errno; the default tries again
+  // every hundredth of a second
+  virtual int lockWait(int fd, long long pos, long long len, LockKind kind);
   virtual int listDir(const std::string& dir, std::vector<std::string>* names) = 0;
   virtual int remove(const std::string& path) = 0;
   virtual int rename(const std::string& from, const std::string& to) = 0;

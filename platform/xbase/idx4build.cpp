@@ -29,10 +29,28 @@ struct Gathered {
 };
 
 // every tag's entries, in record order
-int scanTable(Data4* d4, const std::vector<Tag4*>& tags, std::vector<Gathered>* out) {
+// A changed current record goes to the table as it stands before a re-index reads the table:
+// its tags are what is being made (through the tags, a damaged index would refuse the record,
+// and so its own repair).
+int storeCurrent(Data4* d4) {
+  if (!d4->recordChanged || d4->recNum < 1 || d4->recNum > static_cast<long>(xb4::T(d4)->hdr.count) || d4->atEof)
+    return 0;
+  int rc = xb4::T(d4)->hasMemo ? xb4::memoWritePending(d4) : 0;
+  if (rc == 0) rc = xb4::writeRecord(d4, d4->recNum, d4->record.data());
+  if (rc == 0) {
+    d4->recordOld = d4->record;
+    d4->recordChanged = false;
+  }
+  return rc;
+}
+
+// the entries of tags from the records in the file; with current, a changed current record is
+// written first (a re-index), without (a companion built in the middle of that record's own
+// write) the file's image of it counts
+int scanTable(Data4* d4, const std::vector<Tag4*>& tags, std::vector<Gathered>* out, bool current = true) {
   Code4* c4 = d4->codeBase;
   out->assign(tags.size(), Gathered());
-  int rc = xb4::flushRecord(d4);
+  int rc = current ? storeCurrent(d4) : 0;
   if (rc < 0) return rc;
   if ((rc = xb4::flushStore(d4)) < 0) return rc;
   const long count = static_cast<long>(xb4::T(d4)->hdr.count);
@@ -113,7 +131,7 @@ void buildOne(Tag4* t, Gathered* g, TagBuild* out) {
   // sort, then lay the entries out in that order once, so that building reads them in sequence
   Gathered sorted;
   {
-    std::vector<uint32_t> order = sortEntries(*g, kl, t->hdr.descending);
+    std::vector<uint32_t> order = sortEntries(*g, kl, false);  // descending tags too (bindTrees)
     sorted.keys.resize(order.size() * kl);
     sorted.recs.resize(order.size());
     for (size_t i = 0; i < order.size(); ++i) {
@@ -135,13 +153,9 @@ void buildOne(Tag4* t, Gathered* g, TagBuild* out) {
   for (size_t i = 0; i < n;) {
     size_t j = i + 1;
     while (j < n && std::memcmp(K(j), K(i), kl) == 0) ++j;
-    // records of one key: ascending in an ascending tree, descending in a descending one
-    size_t low = t->hdr.descending ? j - 1 : i;
-    holders.push_back(static_cast<uint32_t>(low));
-    for (size_t k = i; k < j; ++k) {
-      size_t e = t->hdr.descending ? i + (j - 1 - k) : k;
-      if (e != low) others.push_back(static_cast<uint32_t>(e));
-    }
+    // records of one key by rising number, in every tree
+    holders.push_back(static_cast<uint32_t>(i));
+    for (size_t k = i + 1; k < j; ++k) others.push_back(static_cast<uint32_t>(k));
     i = j;
   }
   xb_cdx::buildTree(sorted.keys.data(), sorted.recs.data(), holders.size(), kl, pad, 0, &out->tree, holders.data());
@@ -179,7 +193,7 @@ std::vector<uint32_t> storageOrder(const uint8_t* keys, size_t n, unsigned kl, b
 
 int collectTag(Tag4* t, std::vector<uint8_t>* keys, std::vector<uint32_t>* recs) {
   std::vector<Gathered> g;
-  int rc = scanTable(t->index->data, {t}, &g);
+  int rc = scanTable(t->index->data, {t}, &g, false);
   if (rc < 0) return rc;
   std::vector<uint32_t> order = sortEntries(g[0], t->keyLen, false);
   const unsigned kl = t->keyLen;
@@ -266,7 +280,7 @@ int buildFile(Index4* i4, bool fresh) {
     }
     tags.push_back(t.get());
   }
-  int rc = xb4::flushRecord(d4);
+  int rc = storeCurrent(d4);
   if (rc < 0) return rc;
   unmapFile(i4);  // the file is written anew and may end up shorter
   // Tags are gathered in groups of about kGroupBytes of keys (one pass over the table each), built

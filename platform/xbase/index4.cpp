@@ -4,6 +4,7 @@
 #include "platform/xbase/index4.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstring>
 #include <functional>
@@ -97,6 +98,13 @@ const uint8_t* Index4::image(uint32_t off) {
   // an object may hold changes the file has not yet
   if (!pageInFile(off) || cache.count(off) || headerPage(off)) return nullptr;
   return xb_index::mapped(this, off, kPage);
+}
+
+void Index4::dropStaged() {
+  for (Lane& l : lane) {
+    l.staged.clear();
+    l.stagedBytes.clear();
+  }
 }
 
 bool Index4::pageInFile(uint32_t off) const {
@@ -195,6 +203,7 @@ namespace xb_index {
 bool exclusiveUse(const Index4* i4) { return i4->data->exclusive; }
 
 void dropPages(Index4* i4) {
+  i4->dropStaged();
   ++i4->pageGen;
   for (auto& [off, n] : i4->cache) i4->keepObject(std::move(n));
   for (auto& n : i4->retired) i4->keepObject(std::move(n));
@@ -277,7 +286,9 @@ void bindTrees(Tag4* t, int number) {
   xb_cdx::Shape sh;
   sh.keyLen = t->keyLen;
   sh.pad = t->numeric ? 0 : ' ';
-  sh.desc = t->hdr.descending;
+  // a descending tag is stored as other engines store it: keys ascending, equal keys by rising
+  // record number (read from the end)
+  sh.desc = false;
   sh.owner = 1 + 2 * number;
   if (number >= 0) t->number = static_cast<unsigned>(number);
   t->tree.bind(t->index, sh, &t->hdr.root, &t->hdrDirty);
@@ -324,7 +335,7 @@ int readTagHeader(Index4* i4, Tag4* t) {
 
 // after the lock: drop what another writer made stale
 int sync(Index4* i4) {
-  uint8_t buf[12];
+  uint8_t buf[32];
   const uint8_t* head = mapped(i4, 0, sizeof buf);
   if (!head) {
     if (xb_os::readExact(i4->fd, buf, sizeof buf, 0) != 0)
@@ -332,17 +343,42 @@ int sync(Index4* i4) {
     head = buf;
   }
   uint32_t c = xb_cdx::getBE32(head + 8);
-  if (c == i4->counter) return 0;
+  if (c == i4->counter && !i4->stale) return 0;
+  i4->stale = false;
   dropPages(i4);
   i4->counter = c;
   long long size = xb_os::current().size(i4->fd);
   i4->fileLen = size > 0 ? static_cast<unsigned long long>(size) : 0;
   i4->fileEnd = i4->fileLen / kPage * kPage;
+  const bool ours = std::memcmp(head + 24, "XBCN", 4) == 0 && xb_cdx::getBE32(head + 28) == c;
   for (auto& t : i4->tags) {
     int rc = readTagHeader(i4, t.get());
     if (rc < 0) return rc;
+    if (!ours) t->hdr.companion = 0;  // another program changed the file: built again when needed
   }
   return 0;
+}
+
+// The index lock, taken where no change of another process was left unfinished (J4): a live
+// journal is rolled back first, without this lock (its roll-back takes the change lock).
+int lockFresh(Index4* i4, xb_os::LockKind kind) {
+  int rc = takeLock(i4, kind);
+  if (rc < 0 || !xb4::journalLive(i4->data)) return rc;
+  xb_os::current().lock(i4->fd, kIndexLockByte, 1, xb_os::LockKind::unlock);
+  rc = xb4::journalCheck(i4->data);
+  return rc < 0 ? rc : takeLock(i4, kind);
+}
+
+// the old images of every page, tag header and counter the release below overwrites (J2)
+int journalPages(Index4* i4) {
+  if (!xb4::inChange(i4->data)) return 0;
+  std::vector<xb4::JournalRange> r;
+  for (const Node* n : i4->dirtyPages)
+    if (n->dirty) r.push_back({n->off, kPage, mapped(i4, n->off, kPage)});
+  for (auto& t : i4->tags)
+    if (t->hdrDirty) r.push_back({t->headerOff, kHeader, mapped(i4, t->headerOff, kHeader)});
+  if (i4->changed) r.push_back({8, 24, mapped(i4, 8, 24)});
+  return r.empty() ? 0 : xb4::journalSaveMany(i4->data, i4->fd, r.data(), r.size());
 }
 
 }  // namespace
@@ -353,7 +389,8 @@ int beginRead(Index4* i4) {
     int rc = applyPending(i4);
     return rc < 0 ? rc : trimCache(i4);
   }
-  int rc = takeLock(i4, xb_os::LockKind::shared);
+  if (i4->changeHeld) return trimCache(i4);  // held for writing to the end of this change
+  int rc = lockFresh(i4, xb_os::LockKind::shared);
   if (rc < 0) return rc;
   i4->lockHeld = 1;
   rc = sync(i4);
@@ -364,6 +401,7 @@ int beginRead(Index4* i4) {
 
 void endRead(Index4* i4) {
   i4->held = false;
+  if (i4->changeHeld) return;  // released by endChange
   if (i4->lockHeld) xb_os::current().lock(i4->fd, kIndexLockByte, 1, xb_os::LockKind::unlock);
   i4->lockHeld = 0;
 }
@@ -373,13 +411,14 @@ int beginWrite(Index4* i4) {
   if (i4->readOnly)
     return error4describe(codeOf(i4), e4write, 0, "index is open read-only", i4->path.c_str(), nullptr);
   if (exclusiveUse(i4)) return trimCache(i4);
-  if (i4->held) {  // taken and brought up to date by checkUnique for this change
+  if (i4->held || i4->changeHeld) {  // taken and brought up to date earlier in this change
     i4->held = false;
-    return 0;
+    return i4->changeHeld ? trimCache(i4) : 0;
   }
-  int rc = takeLock(i4, xb_os::LockKind::exclusive);
+  int rc = lockFresh(i4, xb_os::LockKind::exclusive);
   if (rc < 0) return rc;
   i4->lockHeld = 2;
+  i4->changeHeld = xb4::inChange(i4->data);
   rc = sync(i4);
   if (rc == 0) rc = trimCache(i4);
   if (rc < 0) endRead(i4);
@@ -440,17 +479,21 @@ int writeDirty(Index4* i4) {
 
 namespace {
 
+// the counter (bytes 8..11) and this engine's copy of it (bytes 24..31, TagHeader::ownCounter)
 int raiseCounter(Index4* i4) {
   if (!i4->changed) return 0;
   ++i4->counter;
-  uint8_t b[4];
+  uint8_t b[4], copy[8];
   xb_cdx::putBE32(b, i4->counter);
+  std::memcpy(copy, "XBCN", 4);
+  xb_cdx::putBE32(copy + 4, i4->counter);
   i4->changed = false;
-  if (uint8_t* at = mapped(i4, 8, 4)) {
+  if (uint8_t* at = mapped(i4, 8, 24)) {
     std::memcpy(at, b, 4);
+    std::memcpy(at + 16, copy, 8);
     return 0;
   }
-  if (xb_os::writeAll(i4->fd, b, 4, 8) != 0)
+  if (xb_os::writeAll(i4->fd, b, 4, 8) != 0 || xb_os::writeAll(i4->fd, copy, 8, 24) != 0)
     return error4describe(codeOf(i4), e4write, 0, "cannot write index header", i4->path.c_str(), nullptr);
   return 0;
 }
@@ -459,10 +502,35 @@ int raiseCounter(Index4* i4) {
 
 int endWrite(Index4* i4) {
   if (exclusiveUse(i4)) return 0;
-  int rc = writeDirty(i4);
-  int r = raiseCounter(i4);
+  int rc = journalPages(i4);
+  int r = 0;
+  if (rc == 0) {
+    // the lanes' new images, now that the old ones are kept
+    for (Index4::Lane& l : i4->lane) {
+      for (size_t q = 0; q < l.staged.size(); ++q) {
+        Node* n = l.staged[q];
+        if (uint8_t* at = n->dirty ? mapped(i4, n->off, kPage) : nullptr) {
+          std::memcpy(at, l.stagedBytes.data() + q * kPage, kPage);
+          n->dirty = false;
+        }
+      }
+      l.staged.clear();
+      l.stagedBytes.clear();
+    }
+    rc = writeDirty(i4);
+    r = raiseCounter(i4);
+  } else {
+    dropPages(i4);  // not written: nothing of the change may reach the file
+    i4->stale = true;
+  }
   endRead(i4);
   return rc < 0 ? rc : r;
+}
+
+void endLocks(Index4* i4) {
+  if (!i4->changeHeld) return;
+  i4->changeHeld = false;
+  endRead(i4);
 }
 
 // ---- tags -----------------------------------------------------------------------------------------
@@ -526,12 +594,20 @@ void freeIndex(Index4* i4) {
 }
 
 int flushIndex(Index4* i4) {
-  if (!exclusiveUse(i4) || i4->readOnly) return 0;
-  int rc = applyPending(i4);
-  if (rc < 0) return rc;
-  rc = writeDirty(i4);
-  int r = raiseCounter(i4);
-  return rc < 0 ? rc : r;
+  if (i4->readOnly) return 0;
+  int rc = 0, r = 0;
+  if (exclusiveUse(i4)) {
+    rc = applyPending(i4);
+    if (rc < 0) return rc;
+    rc = writeDirty(i4);
+    r = raiseCounter(i4);
+  }
+  if (rc < 0 || r < 0) return rc < 0 ? rc : r;
+  // on the disk, not only in the system's cache (a power cut keeps it)
+  int s = xb_os::current().sync(i4->fd);
+  if (s < 0 && s != -EINVAL)
+    return error4describe(codeOf(i4), e4write, 0, "cannot write index to the disk", i4->path.c_str(), xb_os::current().errorText(s).c_str());
+  return 0;
 }
 
 // reads the header, the directory and the tag headers of an open file (under the index lock
@@ -600,6 +676,8 @@ int readStructure(Index4* i4) {
       error4describe(c4, e4index, t->hdr.keyLen, "index file damaged (re-index rebuilds it)", i4->path.c_str(), "wrong key length");
       t->keyLen = t->hdr.keyLen;  // reads stay inside the stored pages until the re-index
     }
+    // companions only this engine keeps are stale once another program changed the file
+    if (!i4->head.ownCounter || i4->head.counterCopy != i4->head.counter) t->hdr.companion = 0;
     bindTrees(t.get(), number++);
     i4->tags.push_back(std::move(t));
   }
@@ -709,6 +787,8 @@ Index4* createFile(Data4* d4, const std::string& path, const TAG4INFO* info, boo
     t->hdr.options = static_cast<uint8_t>((single ? 0 : xb_cdx::optCompound) | xb_cdx::optCompact |
                                           (t->unique ? xb_cdx::optUnique : 0) |
                                           (t->filterSource.empty() ? 0 : xb_cdx::optFor));
+    // companions only this engine keeps are stale once another program changed the file
+    if (!i4->head.ownCounter || i4->head.counterCopy != i4->head.counter) t->hdr.companion = 0;
     bindTrees(t.get(), number++);
     i4->tags.push_back(std::move(t));
     if (single) break;
@@ -777,11 +857,21 @@ int ensureCompanion(Tag4* t) {
   root->root = true;
   t->hdr.companion = root->off;
   t->hdrDirty = true;
+  // every record of a key but the one the visible tree holds (the lowest, unless another
+  // program chose another)
   const unsigned kl = t->keyLen;
-  for (size_t k = 1; k < recs.size(); ++k) {
-    if (std::memcmp(keys.data() + k * kl, keys.data() + (k - 1) * kl, kl) != 0) continue;
-    rc = t->all.insert(keys.data() + k * kl, recs[k]);
-    if (rc < 0) return rc;
+  for (size_t k = 0; k < recs.size();) {
+    size_t j = k + 1;
+    while (j < recs.size() && std::memcmp(keys.data() + j * kl, keys.data() + k * kl, kl) == 0) ++j;
+    uint32_t holder = recs[k];
+    if (j - k > 1) {
+      rc = holderOf(t, std::string(reinterpret_cast<const char*>(keys.data() + k * kl), kl), &holder);
+      if (rc < 0) return rc;
+      if (rc == 1) holder = recs[k];
+    }
+    for (size_t e = k; e < j; ++e)
+      if (recs[e] != holder && (rc = t->all.insert(keys.data() + e * kl, recs[e])) < 0) return rc;
+    k = j;
   }
   return 0;
 }
@@ -980,7 +1070,10 @@ struct RecordWrite {
 // With a record write (w->write), the tags go to the helpers' lanes while the calling thread
 // writes the record; should the write fail, each tag changed is undone and nothing else is done.
 int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, const Images& im, uint32_t rec, RecordWrite* w) {
-  const unsigned lanes = xb_work::lanes();
+  // Lanes pay where changes follow each other at once (a table held exclusively); a shared
+  // change waits for locks and the journal between two, long enough for the helpers to fall
+  // asleep, and waking them costs more than the lanes save: its tags change on this thread.
+  const unsigned lanes = exclusiveUse(i4) ? xb_work::lanes() : 1;
   if (tags.size() < kSideBySide || lanes == 1 || tags.size() > 0xFFFF) {
     if (w->run() != 0) return 0;
     for (Tag4* t : tags) {
@@ -1026,6 +1119,7 @@ int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, const Images& i
   auto writeNew = [&](Node* n) {
     uint8_t page[kPage];
     xb_cdx::encodeNode(*n, n->pad, page);
+    if (xb4::journalSave(i4->data, i4->fd, n->off, kPage) < 0) return;  // stays for the release
     if (xb_os::current().pwrite(i4->fd, page, kPage, n->off) != static_cast<long long>(kPage)) return;
     written.push_back(n);
     grown = std::max(grown, n->off + static_cast<unsigned long long>(kPage));
@@ -1087,9 +1181,22 @@ int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, const Images& i
       while (claimLast(share[(k + v) % lanes], &at)) run(at);
     if (!encode) return;
     std::vector<Node*>& mine = i4->lane[k].dirty;
+    // In a change kept by the journal a page the file holds is encoded beside its map image
+    // and waits for the release, which saves the old images in one write first (J2)
+    const bool inPlace = !xb4::inChange(i4->data);
+    Index4::Lane& own = i4->lane[k];
     size_t kept = 0;
     for (Node* n : mine) {
       if (!n->dirty) continue;  // given up meanwhile
+      if (inFile(i4, n) && !inPlace) {
+        const size_t at = own.stagedBytes.size();
+        own.stagedBytes.resize(at + kPage);
+        std::memcpy(own.stagedBytes.data() + at, i4->map + n->off, kPage);
+        xb_cdx::encodeNode(*n, n->pad, own.stagedBytes.data() + at, true);
+        own.staged.push_back(n);
+        mine[kept++] = n;
+        continue;
+      }
       if (inFile(i4, n)) {
         xb_cdx::encodeNode(*n, n->pad, i4->map + n->off, true);  // its last image is there (C5)
         n->dirty = false;
@@ -1114,6 +1221,7 @@ int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, const Images& i
   if (w->ran && w->rc != 0) {
     // the record is not there: its keys leave the tags again (the index lock was held all along,
     // so no other process has seen them); the pages changed twice are written at the release
+    i4->dropStaged();
     int result = 0;
     for (size_t j = 0; j < tags.size(); ++j)
       if (results[j] == 0)
@@ -1180,6 +1288,17 @@ int refusal(Data4* d4, size_t locked, uint32_t rec) {
 
 const char* oldImageOf(Data4* d4) { return d4->recordOld.size() >= d4->recWidth ? d4->recordOld.data() : nullptr; }
 
+// a tag found damaged: nothing may be written through it (nor the record it would hold) until a
+// re-index rebuilds it
+int damagedTag(Data4* d4) {
+  for (Index4* i4 : d4->indexes)
+    for (auto& tp : i4->tags)
+      if (tp->bad)
+        return error4describe(d4->codeBase, e4index, 0, "index file damaged (re-index rebuilds it)", i4->path.c_str(),
+                              tp->name.c_str());
+  return 0;
+}
+
 // The record (d4->record as record rec) replaces oldImage (nullptr: a new record). With a
 // write (a new record not yet in the table), the write runs as below and *written says whether
 // it did; each failure before it leaves the record unwritten.
@@ -1194,6 +1313,7 @@ int changeTags(Data4* d4, const char* oldImage, uint32_t rec, const std::functio
       if (written) *written = w.ran && w.rc == 0;
     }
   } report{w, written};
+  if (int bad = damagedTag(d4); bad < 0) return bad;
   // an exclusive table's tags may only put the keys aside (pendKeys): the record goes first
   if (d4->exclusive && w.run() != 0) return w.rc;
   // 1. keys before and after, per tag (or left to the lanes)
@@ -1233,6 +1353,7 @@ int changeTags(Data4* d4, const char* oldImage, uint32_t rec, const std::functio
   }
   if (rc == 0) w.run();  // no file had tags to change: the record goes now
   if (w.ran && w.rc != 0) rc = w.rc;
+  if (rc == -1) rc = e4index;  // damage the trees met (reported where they met it)
   return unlockAll(d4, locked, rc);
 }
 
@@ -1249,7 +1370,7 @@ int applyPending(Index4* i4) {
     if (t->pendRecs.empty()) continue;
     const unsigned kl = t->keyLen;
     const uint8_t* keys = t->pendKeys.data();
-    std::vector<uint32_t> order = storageOrder(keys, t->pendRecs.size(), kl, t->hdr.descending);
+    std::vector<uint32_t> order = storageOrder(keys, t->pendRecs.size(), kl, false);
     std::string key(kl, ' ');
     for (uint32_t k : order) {
       if (result < 0 || t->bad) break;
@@ -1283,13 +1404,16 @@ int createProduction(Data4* d4, const TAG4INFO* tags) {
   return 0;
 }
 
-void closeAll(Data4* d4) {
+int closeAll(Data4* d4) {
+  int result = 0;
   for (Index4* i4 : d4->indexes) {
-    flushIndex(i4);
+    int rc = flushIndex(i4);
+    if (result == 0 && rc < 0) result = rc;
     freeIndex(i4);
   }
   d4->indexes.clear();
   d4->selected = nullptr;
+  return result;
 }
 
 int appendWithKeys(Data4* d4, long rec, const std::function<int()>& write, bool* written) {
@@ -1313,12 +1437,14 @@ int checkUnique(Data4* d4, bool appending) {
   // A shared append takes the index locks before the new record is counted: no other process
   // can then change that record (its tags wait for these locks) before its keys are in.
   const bool hold = any || (appending && !d4->exclusive && !d4->indexes.empty());
+  if (int bad = damagedTag(d4); bad < 0) return bad;
   if (!hold) return 0;
   int rc = any ? evaluateKeys(d4, appending ? nullptr : oldImageOf(d4)) : 0;
   if (rc < 0) return rc;
   size_t locked = 0;
   rc = lockAll(d4, !appending, &locked);
   if (rc == 0 && any) rc = refusal(d4, locked, appending ? 0 : static_cast<uint32_t>(d4->recNum));
+  if (rc == -1) rc = e4index;
   if (rc != 0) return unlockAll(d4, locked, rc);
   // no other writer may take the key before the record is written and its tags follow
   for (Index4* i4 : d4->indexes) i4->held = i4->lockHeld == 2;
@@ -1334,6 +1460,20 @@ void endCheck(Data4* d4) {
 // change counter first (C1), so pages another process made stale are dropped right there. An
 // extra lock, read and unlock per table lock would only repeat that.
 int refresh(Data4*) { return 0; }
+
+void forget(Data4* d4) {
+  for (Index4* i4 : d4->indexes) {
+    if (exclusiveUse(i4)) continue;
+    dropPages(i4);
+    i4->changed = false;
+    i4->stale = true;
+    for (auto& t : i4->tags) t->hdrDirty = false;
+  }
+}
+
+void endChange(Data4* d4) {
+  for (Index4* i4 : d4->indexes) endLocks(i4);
+}
 
 int flush(Data4* d4) {
   int result = 0;

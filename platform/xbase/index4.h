@@ -28,8 +28,9 @@
 //       reaches a leaf with no object in the cache reads the leaf's bytes in the map up to the
 //       entry it looks for (image), without decoding the page or keeping an object of it: no
 //       object means no change the file does not hold yet.
-//   C6  The tags of one file are separate trees: a change of a record (of 4 tags or more) brings
-//       them up to date side by side in lanes on helper threads (work4.h). Each tag has a lane of
+//   C6  The tags of one file are separate trees: a change of a record (of 4 tags or more) of a
+//       table held exclusively brings them up to date side by side in lanes on helper threads
+//       (work4.h); a shared change, which waits for locks and the journal, runs them in turn. Each tag has a lane of
 //       its own (by its number), so that it stays in one core's caches. A lane takes its tags a
 //       few at a time and first walks towards their pages side by side (Tree::Ahead), so that it
 //       waits for memory once per level rather than once per level of each tree; a lane done
@@ -37,8 +38,9 @@
 //       once, so one thread changes it. Meanwhile (sideBySide) loading and creating pages and
 //       reporting damage take storeMu (a page loaded is decoded under it: a page that two trees
 //       name may meanwhile be encoded into the map by the other tree's lane), and each lane
-//       lists the pages it changes by itself; everything else a tree touches is its own. In shared use each lane encodes its changed pages into the map
-//       before the lanes end. An append to a shared table writes the record on the calling
+//       lists the pages it changes by itself; everything else a tree touches is its own. In shared use each lane encodes its changed pages before the
+//       lanes end: into the map outside a change, else beside the map images (Lane::staged),
+//       which the release copies into the map once their old images are in the journal (J2). An append to a shared table writes the record on the calling
 //       thread while the helpers change the tags (the index locks keep every other process off
 //       them); when the write fails, each tag changed is undone before the locks are released.
 //       Done with the record, the caller writes the new pages of the tags already changed (by
@@ -50,7 +52,9 @@
 // Unique tags keep a companion tree (every key of the records that pass the filter, with its
 // record number) beside the visible tree, so that when the record holding a key leaves, the
 // next live record with that key (the lowest record number) takes its place; the companion holds
-// only the records that have a key without holding it.
+// only the records that have a key without holding it. Only this engine knows it: beside the
+// change counter it writes its own copy of it (TagHeader::ownCounter), and a file whose counter
+// another program raised since has its companions built again from the records when needed.
 #pragma once
 
 #include <atomic>
@@ -124,6 +128,8 @@ struct Index4 : xb_cdx::Store {
   bool pending = false;     // a tag may hold keys put aside (Tag4::pendKeys)
   int lockHeld = 0;         // 0 none, 1 shared, 2 exclusive
   bool held = false;        // write lock kept by checkUnique for the change that follows
+  bool changeHeld = false;  // write lock kept to the end of a shared change (J3, table4.h)
+  bool stale = false;       // what is cached may not be what the file holds: read it again
   bool reported = false;    // damage already logged in this call
   size_t cacheLimit = 65536;  // pages kept between calls (C4)
   std::vector<uint8_t> writeBuf;  // encoded runs of changed pages, kept for the next release
@@ -153,7 +159,12 @@ struct Index4 : xb_cdx::Store {
   struct alignas(64) Lane {   // what a lane's trees changed meanwhile
     std::vector<xb_cdx::Node*> dirty;
     bool changed = false;
+    // in a change kept by the journal: the new images of the file's pages it changed, encoded
+    // beside their map images, copied into the map once the old ones are in the journal
+    std::vector<xb_cdx::Node*> staged;
+    std::vector<uint8_t> stagedBytes;
   };
+  void dropStaged();
   Lane lane[xb_work::kMaxLanes];
   std::vector<std::unique_ptr<xb_cdx::Node>> retired;  // objects replaced at their offset
   // objects no page needs any more (a trim's, or a dropped cache's), at most cacheLimit, used
@@ -180,6 +191,7 @@ int beginRead(Index4* i4);
 int beginWrite(Index4* i4);
 void endRead(Index4* i4);
 int endWrite(Index4* i4);
+void endLocks(Index4* i4);  // the lock kept to the end of a shared change
 int writeDirty(Index4* i4);
 int applyPending(Index4* i4);
 // the storage order of n keys gathered in rising record order (equal keys: by position)

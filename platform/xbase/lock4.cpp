@@ -40,6 +40,13 @@ int lockRange(Code4* c4, int fd, long long pos, long long len, xb_os::LockKind k
   xb_os::Os& os = xb_os::current();
   const int attempts = c4 ? c4->lockAttempts : 1;
   const int delay = c4 ? c4->lockDelay : 100;
+  if (attempts == WAIT4EVER) {
+    // waiting without limit: the system queues the waiters and wakes each in turn, where tries a
+    // delay apart would let whoever happens to look first win, and keep the others waiting
+    int rc = os.lockWait(fd, pos, len, kind);
+    if (rc < 0) return error4describe(c4, e4lock, rc, "cannot lock", what.c_str(), os.errorText(rc).c_str());
+    return 0;
+  }
   for (long tried = 1;; ++tried) {
     int rc = os.lock(fd, pos, len, kind);
     if (rc == 0) return 0;
@@ -51,8 +58,10 @@ int lockRange(Code4* c4, int fd, long long pos, long long len, xb_os::LockKind k
 }
 
 int afterLock(Data4* d4) {
-  // another process may have appended or written while we held nothing (S3)
-  int rc = reloadCount(d4);
+  // a change another process left unfinished goes first (J4); then another process may have
+  // appended or written while we held nothing (S3)
+  int rc = journalCheck(d4);
+  if (rc == 0) rc = reloadCount(d4);
   if (rc < 0) return rc;
   dropCache(d4);
   return xb_index::refresh(d4);

@@ -11,6 +11,7 @@
 // d4memoCompress gives the space back. Under shared access the next free block is re-read and
 // moved under the memo file's own append lock.
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/xbase/table4.h"
@@ -46,7 +47,9 @@ int writeNextFree(Data4* d4) {
   Memo4& m = T(d4)->memo;
   unsigned char b[4];
   xb_dbf::put32be(b, m.nextFree);
-  int rc = xb_os::writeAll(m.fd, b, 4, 0);
+  int rc = journalSave(d4, m.fd, 0, 4);
+  if (rc < 0) return rc;
+  rc = xb_os::writeAll(m.fd, b, 4, 0);
   if (rc < 0) return error4describe(d4->codeBase, e4write, rc, "cannot write memo header", m.path.c_str(), nullptr);
   return 0;
 }
@@ -88,8 +91,9 @@ int writeMemo(Data4* d4, const std::string& data, uint32_t* block) {
   if (atBlock + blocks > 0xFFFFFFFFull) {
     rc = error4describe(d4->codeBase, e4write, 0, "memo file full", m.path.c_str(), nullptr);
   } else {
-    rc = xb_os::writeAll(m.fd, img.data(), img.size(), static_cast<long long>(at) * m.blockSize);
-    if (rc < 0) rc = error4describe(d4->codeBase, e4write, rc, "cannot write memo", m.path.c_str(), nullptr);
+    rc = journalSave(d4, m.fd, static_cast<long long>(at) * m.blockSize, img.size());
+    if (rc == 0 && (rc = xb_os::writeAll(m.fd, img.data(), img.size(), static_cast<long long>(at) * m.blockSize)) < 0)
+      rc = error4describe(d4->codeBase, e4write, rc, "cannot write memo", m.path.c_str(), nullptr);
   }
   if (rc == 0) {
     m.nextFree = at + static_cast<uint32_t>(blocks);
@@ -106,7 +110,13 @@ int memoOpen(Data4* d4, const std::string& dbfPath, bool create) {
   Table4* t = T(d4);
   Memo4& m = t->memo;
   m.dbt = xb_dbf::usesDbt(t->hdr.version);
-  std::string path = replaceExtension(dbfPath, m.dbt ? "dbt" : "fpt");
+  // made in the case of the table's extension, as readers that match names exactly look for it
+  // (NAME.DBF beside NAME.FPT, name.dbf beside name.fpt); found in any case
+  const size_t slash = dbfPath.rfind('/') == std::string::npos ? 0 : dbfPath.rfind('/') + 1;
+  const size_t dot = dbfPath.rfind('.');
+  const std::string ext = dot != std::string::npos && dot >= slash ? dbfPath.substr(dot + 1) : std::string();
+  const bool lower = ext.empty() || std::any_of(ext.begin(), ext.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  std::string path = replaceExtension(dbfPath, m.dbt ? (lower ? "dbt" : "DBT") : (lower ? "fpt" : "FPT"));
   xb_os::Os& os = xb_os::current();
   if (create) {
     int fd = createFile(d4->codeBase, path);

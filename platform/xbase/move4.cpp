@@ -202,7 +202,12 @@ int d4blank(Data4* d4) {
 int d4appendStart(Data4* d4, int useMemoEntries) {
   if (!d4) return e4parmNull;
   int rc = flushRecord(d4);
-  if (rc < 0) return rc;
+  if (rc < 0) {
+    // the changed record that could not be written is given up (the failure said so): no
+    // current record is left for the fields the caller assigns next, which would land on it
+    toEof(d4);
+    return rc;
+  }
   Table4* t = T(d4);
   if (t->hasMemo) {
     for (Field4& f : d4->fields) {
@@ -236,22 +241,32 @@ int d4append(Data4* d4) {
     return rc;
   }
   Table4* t = T(d4);
+  // shared: the whole append, or nothing of it, whatever happens to this process (J1..J4)
+  rc = changeBegin(d4, true);
+  if (rc != 0) {
+    if (took) releaseAppend(d4);
+    return rc;
+  }
   if (t->hasMemo) rc = memoWritePending(d4);
   // a refused key leaves the table as it was; the index locks taken here keep others off the
   // new record until its keys are in the tags
   if (rc == 0) rc = xb_index::checkUnique(d4, true);
-  if (rc == 0) {
-    bool written = false;
+  bool written = false;
+  if (rc == 0)
     rc = xb_index::appendWithKeys(d4, count(d4) + 1, [&] { return appendRecord(d4, d4->record.data()); }, &written);
-    if (written) {
-      d4->recNum = count(d4);
-      d4->atEof = d4->atBof = false;
-      d4->recordChanged = false;
-      t->appendStarted = false;
-      d4->recordOld = d4->record;
-    }
-  }
   xb_index::endCheck(d4);
+  rc = changeEnd(d4, rc);
+  if (written && rc == 0) {
+    d4->recNum = count(d4);
+    d4->atEof = d4->atBof = false;
+    d4->recordChanged = false;
+    t->appendStarted = false;
+    d4->recordOld = d4->record;
+  } else if (written && !d4->exclusive) {
+    // rolled back: the record is not in the table, and the memo blocks it named are gone
+    for (Field4& f : d4->fields)
+      if ((f.type == 'M' || f.type == 'G') && memoBlockOf(d4, &f) != 0) f.memoChanged = true;
+  }
   if (took) releaseAppend(d4);
   return rc;
 }
@@ -292,11 +307,15 @@ int d4write(Data4* d4, long rec) {
     rc = readRecord(d4, rec, d4->recordOld.data());
     if (rc == 0) d4->recNum = rec;
   }
+  // shared: the whole change, or nothing of it, whatever happens to this process (J1..J4)
+  if (rc == 0) rc = changeBegin(d4, false);
+  const bool begun = rc == 0;
   if (rc == 0 && T(d4)->hasMemo) rc = memoWritePending(d4);
   if (rc == 0) rc = xb_index::checkUnique(d4, false);
   if (rc == 0) rc = xb_index::recordChanging(d4);
   if (rc == 0) rc = writeRecord(d4, rec, d4->record.data());
   xb_index::endCheck(d4);
+  if (begun) rc = changeEnd(d4, rc);
   if (rc == 0) {
     d4->recordOld = d4->record;
     d4->recordChanged = false;
@@ -309,6 +328,7 @@ int d4flush(Data4* d4) {
   if (!d4) return e4parmNull;
   int rc = flushRecord(d4);
   int r = flushStore(d4);
+  if (r == 0) r = syncStore(d4);
   if (rc == 0) rc = r;
   r = xb_index::flush(d4);
   return rc == 0 ? r : rc;

@@ -155,7 +155,9 @@ int writeRecord(Data4* d4, long rec, const char* img) {
     t->headerDirty = true;  // the date of last update
     return 0;
   }
-  int rc = xb_os::writeAll(t->fd, img, len, recPos(t, rec));
+  int rc = journalSave(d4, t->fd, recPos(t, rec), len, rec == d4->recNum ? d4->recordOld.data() : nullptr);
+  if (rc < 0) return rc;
+  rc = xb_os::writeAll(t->fd, img, len, recPos(t, rec));
   if (rc < 0) return ioError(d4, e4write, rc, "cannot write record");
   return 0;
 }
@@ -175,7 +177,9 @@ int appendRecord(Data4* d4, const char* img) {
   std::memcpy(t->block.data(), img, len);
   t->block[len] = static_cast<char>(xb_dbf::kEof);
   t->blockRecs = 0;
-  int rc = xb_os::writeAll(t->fd, t->block.data(), len + 1, recPos(t, rec));
+  int rc = journalSave(d4, t->fd, recPos(t, rec), len + 1);  // the end-of-file mark it replaces
+  if (rc < 0) return rc;
+  rc = xb_os::writeAll(t->fd, t->block.data(), len + 1, recPos(t, rec));
   if (rc < 0) return ioError(d4, e4write, rc, "cannot append record");
   ++t->hdr.count;
   rc = writeHeader(d4);
@@ -201,6 +205,8 @@ int writeHeader(Data4* d4) {
   Table4* t = T(d4);
   unsigned char buf[7];
   xb_dbf::encodeDateCount(t->hdr, buf);
+  int jrc = journalSave(d4, t->fd, 1, sizeof buf, t->head ? t->head + 1 : nullptr);
+  if (jrc < 0) return jrc;
   if (t->headWrite) {
     std::memcpy(t->headWrite + 1, buf, sizeof buf);
   } else {
@@ -224,7 +230,9 @@ int flushStore(Data4* d4) {
       saved = t->block[from + bytes];
       t->block[from + bytes] = static_cast<char>(xb_dbf::kEof);
     }
-    int rc = xb_os::writeAll(t->fd, t->block.data() + from, bytes + (last ? 1 : 0), recPos(t, t->dirtyFirst));
+    int rc = journalSave(d4, t->fd, recPos(t, t->dirtyFirst), bytes + (last ? 1 : 0));
+    if (rc < 0) return rc;
+    rc = xb_os::writeAll(t->fd, t->block.data() + from, bytes + (last ? 1 : 0), recPos(t, t->dirtyFirst));
     if (last) t->block[from + bytes] = saved;
     if (rc < 0) return ioError(d4, e4write, rc, "cannot write records");
     t->dirtyFirst = 0;
@@ -235,6 +243,18 @@ int flushStore(Data4* d4) {
     if (rc < 0) return rc;
   }
   return memoFlush(d4);
+}
+
+int syncStore(Data4* d4) {
+  Table4* t = T(d4);
+  if (d4->readOnly) return 0;
+  xb_os::Os& os = xb_os::current();
+  for (int fd : {t->fd, t->memo.fd}) {
+    if (fd < 0) continue;
+    int rc = os.sync(fd);
+    if (rc < 0 && rc != -EINVAL) return ioError(d4, e4write, rc, "cannot write table to the disk");
+  }
+  return 0;
 }
 
 void dropCache(Data4* d4) {

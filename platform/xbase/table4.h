@@ -56,6 +56,10 @@ struct Memo4 {
   bool headerDirty = false;
 };
 
+struct Journal4;
+struct Table4;
+void journalDestroy(Table4* t);
+
 struct Table4 {
   int fd = -1;
   xb_dbf::Header hdr;
@@ -94,11 +98,14 @@ struct Table4 {
   std::unordered_map<std::string, int> byName;  // upper-case name -> index in Data4::fields
   std::string blank;        // a blank record
   bool appendStarted = false;
+  Journal4* journal = nullptr;  // shared and writable: the rollback journal (J1)
+  bool exclusiveMarked = false;  // J5
 
   Table4() = default;
   Table4(const Table4&) = delete;
   Table4& operator=(const Table4&) = delete;
   ~Table4() {
+    journalDestroy(this);
     if (map) mapOs->unmap(map, mapLen);
     if (head) headOs->unmap(head, kHeadBytes);
   }
@@ -121,6 +128,7 @@ int readRecord(Data4* d4, long rec, char* out);
 int writeRecord(Data4* d4, long rec, const char* img);
 int appendRecord(Data4* d4, const char* img);  // at hdr.count + 1; caller holds the append lock
 int flushStore(Data4* d4);
+int syncStore(Data4* d4);  // the table and memo file on the disk (d4flush, d4close)
 void dropCache(Data4* d4);
 // a hint that rec will be read soon: its bytes are fetched from the map ahead (S5); no effect else
 void prefetchRecord(Data4* d4, long rec);
@@ -154,7 +162,47 @@ int flushRecord(Data4* d4);  // write the current record when changed
 void setBlank(Data4* d4);    // current record all blank, null flags clear
 int loadRecord(Data4* d4, long rec);
 
+// ---- the rollback journal of shared changes (journal4.cpp)
+//   J1  A table open shared and writable has its journal NAME.JNL beside it. Every change of
+//       its files (append, record write, delete, recall: records, header, memo blocks, index
+//       pages and headers) runs between changeBegin and changeEnd, under the change lock (a byte
+//       past the open byte, taken after the record or append lock and before the index locks).
+//   J2  Before any byte a file held when the change began is overwritten, its old image is in
+//       the journal (journalSave); bytes past that length are new and go back by shortening.
+//   J3  changeEnd discards the journal when every write worked, and only then releases the index
+//       locks and the change lock; when one failed, it puts the images back itself: a failure
+//       reported is a change not made.
+//   J4  A journal found live (its writer died in the change) is rolled back by whoever meets it
+//       first under the change lock: at open, after each lock (afterLock) and after each index
+//       lock (beginRead / beginWrite), before anything is read; the event goes to the error file.
+//   J5  An exclusive open has no journal: nobody sees its changes until it closes. Its first
+//       change leaves a mark in NAME.JNL, removed by a close whose writes all worked; an open
+//       that finds the mark rebuilds the indexes from the records (its holder died, or its close
+//       failed) and says so in the error file.
+struct JournalRange {
+  long long pos;
+  unsigned long long len;
+  const void* old;  // the bytes there now, when the caller has them (nullptr: read them)
+};
+// at an open, before the header is read: a live journal is rolled back
+// *marked: a process that held the table exclusively died with it changed (J5)
+int journalRecover(Code4* c4, int tableFd, const std::string& table, bool exclusive, bool* marked);
+int markExclusive(Data4* d4);  // the first change of an exclusive open
+int exclusiveDone(Data4* d4);  // its close, every write done: the mark goes
+int journalOpen(Data4* d4);   // a shared open's journal, made when missing
+std::string journalPathOf(const std::string& table);  // NAME.JNL, in the table's case
+void journalClose(Data4* d4);  // at d4close: the last user removes the journal
+int journalCheck(Data4* d4);  // a live journal of a process that stopped is rolled back
+bool journalLive(Data4* d4);  // a journal of another's change is live
+bool inChange(Data4* d4);
+int changeBegin(Data4* d4, bool appending);  // no effect for an exclusive table
+int changeEnd(Data4* d4, int rc);    // rc: the change's result so far; gives the final one
+int journalSave(Data4* d4, int fd, long long pos, unsigned long long len, const void* old = nullptr);
+int journalSaveMany(Data4* d4, int fd, const JournalRange* r, size_t n);
+
 // ---- errors (error4.cpp)
 int fieldOverflow(Field4* f);  // the "*"-filled field's report
+// a line in the error file for an event that is no error (the pending code stays as it is)
+void logNote(Code4* c4, const char* what, const char* detail);
 
 }  // namespace xb4

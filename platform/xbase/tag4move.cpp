@@ -1,10 +1,10 @@
 // Positioning in the order of the selected tag: seek, top, bottom, skip, position; tag
 // selection and the tag descriptors.
 //
-// Order of a tag (one sentence): keys as unsigned bytes, ascending or, for a descending tag,
-// descending; equal keys in the order the records were added (record number ascending).
-// A descending tree stores its keys ascending (equal keys by falling record number) and is read
-// backwards, so "logical next" is the tree's previous entry there.
+// Order of a tag (one sentence): keys as unsigned bytes, ascending with equal keys in the order
+// the records were added (record number ascending); a descending tag the same read from the end
+// (keys descending, equal keys by falling record number), as other engines store and read it.
+// So "logical next" is the tree's previous entry there.
 //
 // The tag remembers where the current record stands in it (Tag4::pos). That place is used only
 // while nothing moved under it: the same record, no change through this tag (mods) and no

@@ -21,9 +21,10 @@ namespace xb_work {
 namespace {
 
 constexpr unsigned kMaxHelpers = kMaxLanes - 1;
-// how long a helper looks for the next batch before it sleeps: longer than the gap between two
-// record changes of a busy writer, short enough not to burn a core for a clerk's single save
-constexpr auto kLinger = std::chrono::microseconds(200);
+// how long a helper looks for the next batch before it sleeps: about the gap between two tag
+// changes of one append or one re-index (the batches that follow each other at once); between
+// record changes, which wait for the disk, a helper sleeps and leaves the cores to other users
+constexpr auto kLinger = std::chrono::microseconds(20);
 
 struct alignas(64) Lane {
   std::atomic<uint32_t> claim{0};  // the number of the last batch whose lane this ran in

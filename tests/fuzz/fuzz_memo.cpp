@@ -42,8 +42,11 @@ std::string table(bool dbt, const uint32_t blocks[4]) {
   h[64 + 16] = 10;
   h[96] = 0x0D;
   for (int i = 0; i < 4; ++i) {
+    // the deleted flag, NAME, and the block number filling NOTE (no terminating NUL): mostly a
+    // block inside the fuzzed file, so that its checks run, sometimes any number
     char rec[16];
-    std::snprintf(rec, sizeof rec, " rec%10u", blocks[i] % 4000000000u);
+    const uint32_t b = (blocks[i] & 0x80000000u) ? blocks[i] % 4000000000u : blocks[i] % 256u;
+    std::snprintf(rec, sizeof rec, " rec %10u", b);
     h.append(rec, 15);
   }
   h += '\x1a';

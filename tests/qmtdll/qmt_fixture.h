@@ -3,6 +3,8 @@
 // status line.
 #pragma once
 
+#include <functional>
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@ struct ScriptedUi {
   std::deque<int> answers;  // box answers; empty: the default button
   std::deque<int> keys;     // keys a wait sees, one per poll; empty: none
   int polls = 0;
+  std::function<void(int)> onPoll;  // told the number of each poll, before it waits
 
   static int defaultOf(const qmt::Box& b) {
     if (b.buttons == qmt::Buttons::yesNoCancel)
@@ -41,6 +44,7 @@ struct ScriptedUi {
     ui.status = [this](const std::string& s) { statuses.push_back(s); };
     ui.key = [this](int ms) {
       ++polls;
+      if (onPoll) onPoll(polls);
       usleep(static_cast<useconds_t>(ms) * 1000);
       if (keys.empty()) return -1;
       int k = keys.front();

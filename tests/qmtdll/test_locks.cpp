@@ -2,7 +2,6 @@
 // in the status line, Esc ends it as the failure -1 and other keys are dropped.
 #include <sys/wait.h>
 
-#include <chrono>
 
 #include "platform/term/app.h"
 #include "platform/term/headless.h"
@@ -107,15 +106,20 @@ TEST_F(LockWait, EscEndsTheWaitAsFailureOtherKeysAreDropped) {
 TEST_F(LockWait, WaitLastsUntilTheOtherUserLetsGo) {
   for (Kind kind : kKinds) {
     SCOPED_TRACE(static_cast<int>(kind));
-    OtherUser other(kind, 700);
+    OtherUser other(kind, 60000);
     ASSERT_TRUE(other.locked());
     Data4* d = d4open(&cb_, "LOCKED");
     ScriptedUi ui;
     ui.install();
-    auto start = std::chrono::steady_clock::now();
+    bool released = false;
+    ui.onPoll = [&](int n) {  // the other user lets go during the second poll of the wait
+      if (n == 2 && !released) {
+        other.release();
+        released = true;
+      }
+    };
     EXPECT_EQ(lock(kind, d), 0);
-    auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, std::chrono::milliseconds(400));
+    EXPECT_TRUE(released);
     EXPECT_GE(ui.polls, 2);
     EXPECT_EQ(ui.statuses.size(), 2u);
     if (kind == Kind::append) {
@@ -123,7 +127,6 @@ TEST_F(LockWait, WaitLastsUntilTheOtherUserLetsGo) {
     }
     unlock_all2(&cb_);
     d4close(d);
-    other.release();
   }
 }
 

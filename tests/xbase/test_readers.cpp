@@ -53,7 +53,7 @@ TEST_F(TableTest, EveryFieldTypeWrittenByTheEngineReadsTheSameInDbfreadAndDbf) {
                                 "t = dbfread.DBF('" + p("ALL.dbf") + "', char_decode_errors='strict')\n"
                                 "print(t.encoding)\n"
                                 "for r in t:\n"
-                                "    print('|'.join(repr(v) for k, v in r.items() if k != '_NULLFLAGS'))\n");
+                                "    print('|'.join(repr(v) for k, v in r.items() if k != '_NullFlags'))\n");
   EXPECT_EQ(got,
             "cp950\n"
             "-7|'abc'|0.0|1.5|datetime.date(2024, 2, 29)|True|'hello memo'|0.0|Decimal('12.3456')|"

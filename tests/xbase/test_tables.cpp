@@ -466,3 +466,28 @@ TEST_F(TableTest, NumbersReadBackAsTheNearestDouble) {
   }
   d4close(d4);
 }
+
+// What other FoxPro-compatible programs look for: the null-flag field named "_NullFlags", the
+// memo file in the case of the table's extension, general fields flagged binary (0x04).
+TEST_F(TableTest, NamesAndFlagsOtherEnginesExpect) {
+  const FIELD4INFO info[] = {{"NOTE", 'M', 10, 0, 0}, {"PIC", 'G', 10, 0, 0}, {"QTY", 'I', 4, 0, 1},
+                             {nullptr, 0, 0, 0, 0}};
+  for (const char* name : {"UPPER.DBF", "lower.dbf"}) {
+    Data4* d4 = d4create(&cb, p(name).c_str(), info, nullptr);
+    ASSERT_NE(d4, nullptr) << log();
+    ASSERT_EQ(d4close(d4), 0);
+  }
+  EXPECT_TRUE(std::filesystem::exists(p("UPPER.FPT")));
+  EXPECT_TRUE(std::filesystem::exists(p("lower.fpt")));
+  const std::string h = readFile(p("UPPER.DBF"));
+  // descriptors of 32 bytes from offset 32: NOTE, PIC, QTY, _NullFlags
+  ASSERT_GT(h.size(), 32u * 5);
+  EXPECT_EQ(h.substr(32 * 4, 10), std::string("_NullFlags"));
+  EXPECT_EQ(h[32 * 2 + 11], 'G');
+  EXPECT_EQ(h[32 * 2 + 18] & 0x04, 0x04);
+  EXPECT_EQ(h[32 * 1 + 18] & 0x04, 0);  // a memo of text is not binary
+  Data4* d4 = d4open(&cb, p("UPPER.DBF").c_str());
+  ASSERT_NE(d4, nullptr);
+  EXPECT_EQ(d4numFields(d4), 3);
+  d4close(d4);
+}

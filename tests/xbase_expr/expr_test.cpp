@@ -3,7 +3,6 @@
 // through alias->FIELD, and the cost of evaluating a key.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -507,15 +506,10 @@ TEST_F(ExprTest, AliasFieldsReadTheOtherTablesCurrentRecord) {
   expr4free(c);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
-// The index evaluates its keys on every append: a key of four fields costs well under a
-// microsecond.
-TEST_F(ExprTest, KeyOfFourFieldsEvaluatesFast) {
+// The index evaluates its keys on every append: a key of four fields and the usual filter give
+// the same result however often they are evaluated on one record (their cost is measured by the
+// benchmarks, not here).
+TEST_F(ExprTest, KeyOfFourFieldsEvaluatesTheSameEveryTime) {
   const FIELD4INFO mio[] = {{"IO_C", 'C', 1, 0, 0},   {"WAY_C", 'C', 1, 0, 0}, {"MIO_NO", 'C', 10, 0, 0},
                             {"SEQ_NO", 'C', 2, 0, 0}, {"MIO_DAY", 'C', 8, 0, 0}, {nullptr, 0, 0, 0, 0}};
   Data4* t = d4create(&cb, dir.file("MIO").c_str(), mio, nullptr);
@@ -527,20 +521,12 @@ TEST_F(ExprTest, KeyOfFourFieldsEvaluatesFast) {
   Expr4* filter = expr4parse(t, ".NOT. DELETED()");
   ASSERT_TRUE(key && filter);
   EXPECT_EQ(std::string(expr4str(key)), "2AA12345678901");
-  const int kRounds = 1000000;
-  size_t sum = 0;
-  auto timed = [&](Expr4* e, bool logical) {
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kRounds; ++i) {
-      char* out = nullptr;
-      sum += logical ? static_cast<size_t>(expr4true(e)) : static_cast<size_t>(expr4vary(e, &out) + out[i % 14]);
-    }
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / kRounds;
-  };
-  double keyNs = timed(key, false), filterNs = timed(filter, true);
-  std::printf("key: %.1f ns, filter: %.1f ns per record\n", keyNs, filterNs);
-  EXPECT_GT(sum, 0u);
-  EXPECT_LT(keyNs + filterNs, kSanitized ? 5000.0 : 1000.0);
+  for (int i = 0; i < 100000; ++i) {
+    char* out = nullptr;
+    ASSERT_EQ(expr4vary(key, &out), 14);
+    ASSERT_EQ(std::string(out, 14), "2AA12345678901");
+    ASSERT_EQ(expr4true(filter), 1);
+  }
   expr4free(key);
   expr4free(filter);
 }

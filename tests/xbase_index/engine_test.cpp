@@ -52,12 +52,29 @@ std::string enc(double v) {
   return std::string(reinterpret_cast<char*>(b), 8);
 }
 
-// the reference: each tag's entries computed from the rows alone
+// the day as a number of days, counted here (not by the engine): blank days come first
+double dayNumber(const std::string& d) {
+  if (d.find_first_not_of(' ') == std::string::npos) return 0.0;
+  int y = std::stoi(d.substr(0, 4)), m = std::stoi(d.substr(4, 2)), day = std::stoi(d.substr(6, 2));
+  // days since 1 March of year 0 (proleptic Gregorian), shifted to stay positive
+  if (m <= 2) {
+    --y;
+    m += 12;
+  }
+  return 365.0 * y + y / 4 - y / 100 + y / 400 + (153 * (m - 3) + 2) / 5 + day + 1721119.0;
+}
+
+// the reference: each tag's entries computed from the rows alone; the numeric and date tags in
+// the order of their values (the numbers and days themselves, not their stored form)
 std::vector<std::pair<std::string, long>> expected(const std::vector<Row>& rows, const TAG4INFO& t) {
   std::string name = t.name;
   bool filtered = t.filter != nullptr;
+  const bool byValue = name == "T_QTY" || name == "T_DAY";
   std::vector<std::pair<std::string, long>> out;
+  std::vector<double> value;  // by record number
   for (const Row& r : rows) {
+    if (static_cast<size_t>(r.rec) >= value.size()) value.resize(r.rec + 1);
+    value[r.rec] = name == "T_QTY" ? r.qty : dayNumber(r.day);
     if (filtered && r.deleted) continue;
     std::string k;
     if (name == "T_CODE") k = r.code + r.name;
@@ -69,10 +86,9 @@ std::vector<std::pair<std::string, long>> expected(const std::vector<Row>& rows,
     else k = r.code;
     out.push_back({k, r.rec});
   }
-  bool desc = t.descending != 0;
   std::stable_sort(out.begin(), out.end(), [&](const auto& a, const auto& b) {
-    int c = std::memcmp(a.first.data(), b.first.data(), a.first.size());
-    return desc ? c > 0 : c < 0;
+    if (byValue) return value[a.second] < value[b.second];
+    return std::memcmp(a.first.data(), b.first.data(), a.first.size()) < 0;
   });
   if (t.unique) {
     std::vector<std::pair<std::string, long>> u;
@@ -80,6 +96,8 @@ std::vector<std::pair<std::string, long>> expected(const std::vector<Row>& rows,
       if (u.empty() || u.back().first != e.first) u.push_back(e);
     out.swap(u);
   }
+  // a descending tag: the same read from the end (equal keys by falling record number)
+  if (t.descending) std::reverse(out.begin(), out.end());
   return out;
 }
 
@@ -186,6 +204,25 @@ uint32_t tagHeader(const std::string& f, const char* name) {
   for (unsigned i = 0; i < n.n(); ++i)
     if (std::string(reinterpret_cast<const char*>(n.key(i)), 10).rfind(name, 0) == 0) return n.recs[i];
   return 0;
+}
+
+// The stored form of numeric keys, written out by hand: the double's bytes high first, the
+// sign bit set for zero and above, every bit turned over below zero.
+TEST(NumericKeys, StoredFormOfKnownValues) {
+  const struct {
+    double v;
+    const char* hex;
+  } cases[] = {{0.0, "8000000000000000"},  {1.0, "BFF0000000000000"},  {-1.0, "400FFFFFFFFFFFFF"},
+               {2.5, "C004000000000000"},  {-2.5, "3FFBFFFFFFFFFFFF"}, {2460311.0, "C142C54B80000000"}};
+  for (const auto& c : cases) {
+    std::string k = enc(c.v), hex;
+    char b[3];
+    for (unsigned char ch : k) {
+      std::snprintf(b, sizeof b, "%02X", ch);
+      hex += b;
+    }
+    EXPECT_EQ(hex, c.hex) << c.v;
+  }
 }
 
 class IndexTest : public ::testing::Test {
@@ -584,9 +621,17 @@ TEST_F(IndexTest, APageOfTwoTreesIsReportedWhileTagsChangeSideBySide) {
   d4unlock(d4);
   EXPECT_NE(log().find("damaged"), std::string::npos) << log();
   d4close(d4);
+  // held exclusively, a record write changes its tags side by side in lanes: the lane that
+  // meets the page second reports it
+  writeFile(cb.logFile, "");
   code4accessMode(&cb, OPEN4DENY_RW);
   d4 = d4open(&cb, p("TWO.DBF").c_str());
   ASSERT_NE(d4, nullptr) << log();
+  ASSERT_EQ(d4go(d4, 1), 0);
+  f4assign(d4field(d4, "CODE"), "K2");
+  f4assign(d4field(d4, "NAME"), "kit");
+  EXPECT_LT(d4write(d4, -1), 0);
+  EXPECT_NE(log().find("damaged"), std::string::npos) << log();
   ASSERT_EQ(d4reindex(d4), 0) << log();
   checkAllTags(d4, "after the re-index");
   d4close(d4);
