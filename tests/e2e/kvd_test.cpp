@@ -147,6 +147,7 @@ TEST_F(KvdRun, FreshFolderVersionCheckMenusAboutAndExit) {
   answer(t, keys::Enter, "(kvd_ext)");
   // A click on a button chooses it.
   int r, c;
+  ASSERT_TRUE(t.waitFor("Y.資料備份")) << t.screen();  // the box before it has gone whole
   ASSERT_TRUE(t.find("Y.資料備份", &r, &c)) << t.screen();
   backupAsked(t, keys::Click(r, c + 2));
 
