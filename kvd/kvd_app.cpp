@@ -22,12 +22,15 @@ const char* programVersion() { return KVD_VERSION; }
 void CMenuApp::startUp() {
   // The code page of the installation comes first: every text of the system is converted into it.
   prof::InstallSettings s;
-  if (prof::loadInstallSettings(prof::installSettingsPath("kvd"), s).ok && s.codePage == cp::kGbk)
-    cp::setActive(cp::kGbk);
+  const bool settings = prof::loadInstallSettings(prof::installSettingsPath("kvd"), s).ok;
+  if (settings && s.codePage == cp::kGbk) cp::setActive(cp::kGbk);
   std::string v = programVersion();
   v.erase(v.find_last_not_of(' ') + 1);
   version_no = v.substr(0, 5);
   d0init(code);
+  // A clerk's save makes dozens of changes: synced one by one they take seconds on most disks.
+  // A process that dies loses nothing either way; the installation settings choose the sync.
+  code.journalSync = settings && s.journalSync ? 1 : 0;
   prc_init1(".\\kvd", __LINE__);
   registerResources();
   // The receipts and payments open the slips they list, once the slip modules are there.

@@ -119,9 +119,12 @@ void fill(Q04& w, const std::vector<std::string>& mats, int day) {
   w.curFid = w.kNot;
 }
 
+// Argument: 0 the shared changes stay in the system's cache when their lock goes (the main
+// program's default), 1 each reaches the disk first (the installation setting journal_sync=1).
 void BM_SaveSlip20(benchmark::State& state) {
   Code4 cb;
   d0init(cb);
+  cb.journalSync = int(state.range(0));
   const std::vector<std::string> mats = prepare(cb);
   qmt::Ui ui;
   ui.box = [](const qmt::Box& b) {
@@ -149,7 +152,8 @@ void BM_SaveSlip20(benchmark::State& state) {
   state.counters["saved"] = double(saved);
   w.free();
 }
-BENCHMARK(BM_SaveSlip20)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_SaveSlip20)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_SaveSlip20)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

@@ -288,6 +288,7 @@ IoResult loadInstallSettings(const std::string& path, InstallSettings& out) {
   out.engineFtpPassword = s("engine_ftp_password");
   out.updaterSha256 = s("updater_sha256");
   out.codePage = ini.getInt(kInstall, "code_page", 950);
+  out.journalSync = ini.getInt(kInstall, "journal_sync", 0) != 0;
   return {};
 }
 
@@ -307,6 +308,7 @@ IoResult saveInstallSettings(const std::string& path, const InstallSettings& in)
   ini.set(kInstall, "engine_ftp_password", in.engineFtpPassword);
   ini.set(kInstall, "updater_sha256", in.updaterSha256);
   ini.set(kInstall, "code_page", std::to_string(in.codePage));
+  ini.set(kInstall, "journal_sync", in.journalSync ? "1" : "0");
   return saveIni(path, ini, 0600);
 }
 

@@ -82,6 +82,9 @@ struct InstallSettings {
   std::string engineFtpPassword;
   std::string updaterSha256;  // checksum a downloaded updater must match
   int codePage = 950;
+  // Each change of a shared table reaches the disk before the next (power-cut safe, many
+  // times slower on most disks); off, a change is in the system's cache when its lock goes.
+  bool journalSync = false;
 };
 
 // configDir()/<program>.install.ini
