@@ -26,8 +26,8 @@
 #include "platform/term/edit.h"
 #include "platform/term/format_edit.h"
 
-// Window styles a module may add in preFidStyle (the names of the original platform): upper-case
-// input, a password (never shown: each character draws as "*"), right alignment, digits only.
+// Window styles a module may add in preFidStyle (their Windows names): upper-case input, a
+// password (never shown: each character draws as "*"), right alignment, digits only.
 enum : unsigned {
   ES_RIGHT = 0x0002, ES_UPPERCASE = 0x0008, ES_PASSWORD = 0x0020, ES_NUMBER = 0x2000,
   WS_TABSTOP = 0x00010000, WS_DISABLED = 0x08000000,
@@ -90,7 +90,7 @@ class CCombo1 : public term::Combo {
 class CButton1 : public term::Button {
  public:
   using term::Button::Button;
-  term::Color textColour = term::kBlack;  // kept for the look of the original buttons
+  term::Color textColour = term::kBlack;  // kept for the look of the Windows buttons
   // A label wider than the button ("..." in three cells) is drawn without brackets.
   void draw(term::Canvas& c, bool focused) const override;
 };

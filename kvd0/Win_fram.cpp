@@ -266,7 +266,7 @@ void WinFram::addRecCmds(bool lineCmds) {
       {cp::tr("首筆(&H)"), ID_HED}, {cp::tr("尾筆(&T)"), ID_TAL}, {cp::tr("上筆(&U)"), ID_UPK},
       {cp::tr("下筆(&N)"), ID_DNK}, {cp::tr("上頁(&B)"), ID_PUP}, {cp::tr("下頁(&C)"), ID_PDN}};
   menu().add(cp::tr("其他(&L)")).items = {{cp::tr("開窗1(&1)"), ID_PLIST}, {cp::tr("存檔(&W)"), ID_WRT}};
-  menu().add(cp::tr("說明(&H)")).items = {{cp::tr("欄項說明(&F)"), ID_CONTEXT_HELP}};
+  menu().add(cp::tr("說明(&H)"), true).items = {{cp::tr("欄項說明(&F)"), ID_CONTEXT_HELP}};
 }
 
 void WinFram::updMeuSta() {
@@ -536,6 +536,40 @@ bool WinFram::backToField(int old) {
   curFid = old;
   if (scrfid_st* back = fidAt(old); back && back->control) setFocus(back->control);
   return true;
+}
+
+bool WinFram::paramFocusMoved(int now) {
+  getFidText(curFid);
+  scrfid_st* entered = fidAt(now);
+  if (!entered) return false;
+  int old = curFid;
+  curFid = now;
+  if (old == curFid) return false;
+  if (curFid == old + 1 && entered->isButton()) return true;  // read above, not checked
+  return !backToField(old);
+}
+
+void WinFram::blankParams() {
+  for (int i = 0; i < fidCount; ++i) {
+    scrfid_st* f = fidAt(i);
+    if (!f || !f->value) continue;
+    if (f->type == 'N') {
+      *f->number() = 0;
+    } else if (f->type == 'C' && f->width > 0) {
+      if (f->is("CBUTTON") || f->is("OK")) continue;
+      if (f->is("CCOMBO")) f->setText(" ", false);
+      else f->setText("", true);  // blanks over the field's input limit, never beyond its buffer
+    } else if (f->type == 'D') {
+      f->setText("", true);
+    }
+  }
+}
+
+void WinFram::focusUnlocked(int i) {
+  scrfid_st* f = fidAt(i);
+  if (!f || f->attr == 'L' || !f->control) return;
+  f->control->enabled = true;
+  setFidFocus(f->control);
 }
 
 void WinFram::fieldEntered(int i) {

@@ -64,7 +64,7 @@ class WinFram : public term::Window, public CodGeni {
  public:
   // nID: window number (title string nID; field-help context 0x20000 + nID); parent: the window
   // that opened this one (may be null); cols x rows: the grid; fontPt, pitchNum / pitchDen: the
-  // screen font and row pitch of the original windows, kept as settings without effect;
+  // screen font and row pitch of the Windows screens, kept as settings without effect;
   // toolbarId: the toolbar (key bar) number, normally nID.
   WinFram(unsigned nID, term::Window* parent, int cols, int rows, int fontPt, int pitchNum, int pitchDen,
           unsigned toolbarId);
@@ -262,6 +262,16 @@ class WinFram : public term::Window, public CodGeni {
   void fieldEntered(int i);
   // chkFid(old) refuses the field left (old >= 0): curFid and the focus go back to it (true).
   bool backToField(int old);
+  // The focus moved to field now on a parameter screen (the processing and the report windows):
+  // the field left (curFid) is read back; stepping forward onto the button right after it
+  // checks nothing, any other move lets chkFid refuse the field left (the focus goes back). True
+  // when field now has become the current field, whose entry hooks the caller runs.
+  bool paramFocusMoved(int now);
+  // The values of a parameter screen blanked: numbers 0, texts and dates blanks over their
+  // width, drop lists one blank; buttons keep theirs.
+  void blankParams();
+  // Field i takes the focus (its control enabled) unless it is locked or has no control.
+  void focusUnlocked(int i);
   // The start of a frame that is always in its input mode (the pop-up, the processing window):
   // no current field, mode 1, pick mode 1, fidPad 6, status pane 1 eight columns wide.
   void startInputMode();

@@ -35,10 +35,18 @@ WinList::WinList(term::Window* parent, const char* heads, LISTFUNC fn, const cha
   heads_ += heads ? heads : "";
   // the titles, split where "^" is a character of its own
   titles_ = term::ListView::split(heads_);
+  build();
+  layOut(kGap);
+}
+
+void WinList::layOut(int gap) {
   width_ = 3;
   for (const std::string& t : titles_) width_ += int(t.size());
+  if (!titles_.empty()) width_ += gap * (int(titles_.size()) - 1);
+  view_.gap = gap;
+  view_.width = width_;
+  bar_.col = width_;
   resize(width_ + 1, kRows + 1);
-  build();
 }
 
 WinList::~WinList() = default;
@@ -46,9 +54,7 @@ WinList::~WinList() = default;
 int WinList::call(int op, int n) { return fn_ ? fn_(op, recnos_, n, buf_, static_cast<void*>(parent_)) : 0; }
 
 void WinList::build() {
-  view_.width = width_;
   view_.keyTitle = cp::tr("序 ");
-  view_.gap = 0;
   view_.titles = titles_;
   view_.widths.clear();
   for (const std::string& t : titles_) view_.widths.push_back(int(t.size()));
@@ -60,7 +66,6 @@ void WinList::build() {
       moved();
     }
   };
-  bar_.col = width_;
   bar_.minimum = 1;
   bar_.maximum = kRows;
   bar_.position = 1;
@@ -89,6 +94,9 @@ int WinList::DoModal() {
     return -1;
   }
   if (!app) return 0;
+  // A screen too narrow for the blanks between the columns still shows the list, without them.
+  layOut(kGap);
+  if (needCols() > app->terminal().cols()) layOut(0);
   cur_ = 0;
   top_ = 1;
   bar_.maximum = kRows;

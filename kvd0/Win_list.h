@@ -66,6 +66,9 @@ enum : int {
 class WinList : public term::Window {
  public:
   static constexpr int kRows = 16;
+  // Blank cells between two columns, so full values stay apart; none where the screen is too
+  // narrow for them.
+  static constexpr int kGap = 1;
   // heads: the column titles separated by "^", each blank-padded to its column's width.
   WinList(term::Window* parent, const char* heads, LISTFUNC fn);
   ~WinList() override;
@@ -100,7 +103,7 @@ class WinList : public term::Window {
   LISTFUNC fn_;
   std::string heads_;
   std::vector<std::string> titles_;
-  int width_ = 0;  // in cells: the titles + the 3 cells of the row keys
+  int width_ = 0;  // in cells: the 3 cells of the row keys + the titles and the gaps between them
   long recnos_[kRows] = {};
   int cur_ = 0;
   int top_ = 1;  // the scroll bar's top counter, from 1
@@ -112,6 +115,7 @@ class WinList : public term::Window {
 
  private:
   void build();
+  void layOut(int gap);  // the width for gap blanks between two columns
   void up();
   void down();
   void pageUp();

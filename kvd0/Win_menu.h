@@ -15,7 +15,7 @@
 // menu runs modally (term::App::runModal keeps the window below it disabled) and never deletes
 // itself.
 //
-// Cells: a column is one cell and a row one line, so the pixel metrics of the original screens
+// Cells: a column is one cell and a row one line, so the pixel metrics of the Windows screens
 // (cell widths, font heights, the AutoFont scaling, the centring of a maximised grid) reduce to
 // one cell; the terminal window centres the grid on the screen. The big font is bold.
 #pragma once

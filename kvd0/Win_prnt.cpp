@@ -58,45 +58,21 @@ void WinPrnt::updModStr(int mode) {
 }
 
 void WinPrnt::intVar() {
-  for (int i = 0; i < fidCount; ++i) {
-    scrfid_st* f = fidAt(i);
-    if (!f) continue;
-    // The start button "確定" is the last field of every criteria screen: the cursor reaches it
-    // in turn, and Space on it starts.
-    if (f->is("OK") && f->control) f->control->tabStop = true;
-    if (!f->value) continue;
-    if (f->type == 'N') {
-      *f->number() = 0;
-    } else if (f->type == 'C' && f->width > 0 && !f->is("CBUTTON") && !f->is("OK")) {
-      if (f->is("CCOMBO")) f->setText(" ", false);
-      else f->setText("", true);
-    } else if (f->type == 'D') {
-      f->setText("", true);
-    }
-  }
+  // The start button "確定" is the last field of every criteria screen: the cursor reaches it in
+  // turn, and Space on it starts.
+  for (int i = 0; i < fidCount; ++i)
+    if (scrfid_st* f = fidAt(i); f && f->is("OK") && f->control) f->control->tabStop = true;
+  blankParams();
 }
 
 void WinPrnt::setScr_t(int i) {
   scrGet(i);
-  scrfid_st* f = fidAt(i);
-  if (!f || f->attr == 'L' || !f->control) return;  // a locked field leaves the focus where it is
-  f->control->enabled = true;
-  setFidFocus(f->control);
+  focusUnlocked(i);
 }
 
-// The focus moved: the field left is read and checked in either state; moving onto the button
-// right after it reads it without a check.
+// The focus moved, in either state (a report window has no browse mode).
 void WinPrnt::fidChang() {
-  getFidText(curFid);
-  int now = wndToScrt(focus());
-  scrfid_st* entered = fidAt(now);
-  if (entered == nullptr) return;
-  int old = curFid;
-  curFid = now;
-  if (old == curFid) return;
-  bool button = curFid == old + 1 && entered->isButton();
-  if (button) getFidText(old);
-  enterField(old, !button);
+  if (paramFocusMoved(wndToScrt(focus()))) fieldEntered(curFid);
 }
 
 bool WinPrnt::OnKeyDown(const term::Key& k) {

@@ -18,21 +18,7 @@ int WinProc::Create1() {
   return 0;
 }
 
-void WinProc::intVar() {
-  for (int i = 0; i < fidCount; ++i) {
-    scrfid_st* f = fidAt(i);
-    if (!f || !f->value) continue;
-    if (f->type == 'N') {
-      *f->number() = 0;
-    } else if (f->type == 'C' && f->width > 0) {
-      if (f->is("CBUTTON") || f->is("OK")) continue;
-      if (f->is("CCOMBO")) f->setText(" ", false);
-      else f->setText("", true);  // blanks over the field's input limit, never beyond its buffer
-    } else if (f->type == 'D') {
-      f->setText("", true);
-    }
-  }
-}
+void WinProc::intVar() { blankParams(); }
 
 void WinProc::Wg4(int i) {
   scrfid_st* f = fidAt(i);
@@ -76,25 +62,14 @@ void WinProc::escPrc() {
   OnClose();
 }
 
-// The focus moved: the field left is read back; unless the cursor stepped forward onto the
-// button right after it, the field left is checked, and a refusal puts the focus back.
+// The focus moved (the window is always in its input mode; a field entered gets only scrGet).
 void WinProc::fidChang() {
-  scrfid_st* f = focusMoved();
-  if (!f) return;
-  int old = curFid;
-  curFid = wndToScrt(focus());
-  if (old == curFid) return;
-  if (curFid == old + 1 && f->isButton()) getFidText(old);  // read, not checked
-  else if (backToField(old)) return;  // no field was left before the first: nothing to check
-  scrGet(curFid);
+  if (curMode != 0 && paramFocusMoved(wndToScrt(focus()))) scrGet(curFid);
 }
 
 void WinProc::setScr_t(int i) {
   scrGet(i);
-  scrfid_st* f = fidAt(i);
-  if (!f || f->attr == 'L' || !f->control) return;  // a locked field: the focus stays
-  f->control->enabled = true;
-  setFidFocus(f->control);
+  focusUnlocked(i);
 }
 
 bool WinProc::OnKeyDown(const term::Key& k) {

@@ -5,8 +5,9 @@
 //                        headless screen, the data-version check (SYS_MAST opened, record "01"
 //                        read, every table closed), the clean-up
 //   BM_StartUpProgram    the real program in a pseudo-terminal: exec until the menu's first label
-//                        is on the terminal, then item 1 until its answer (the check passed, so the
-//                        "not built yet" message) is on the terminal; manual time, splash off
+//                        is on the terminal, then item 1 until its window's title (the check
+//                        passed, the system parameters open) is on the terminal; manual time,
+//                        splash off. Esc then back to the menu, outside the time
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -139,15 +140,19 @@ void BM_StartUpProgram(benchmark::State& state) {
     bool ok = readUntil(master, out, "參數設定");
     if (ok) {
       out.clear();
-      ok = write(master, "1", 1) == 1 && readUntil(master, out, "(SYS_MAST)");
+      ok = write(master, "1", 1) == 1 && readUntil(master, out, "16.系統參數");
     }
     const auto end = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    if (ok) {  // the window closes and the menu is drawn again where it stood
+      out.clear();
+      ok = write(master, "\x1b", 1) == 1 && readUntil(master, out, "1.系統參數設定");
+    }
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     close(master);
     if (!ok) {
-      state.SkipWithError("the menu or the answer of item 1 did not show");
+      state.SkipWithError("the menu, the window of item 1 or the menu after it did not show");
       break;
     }
   }

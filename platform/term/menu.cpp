@@ -7,9 +7,14 @@
 
 namespace term {
 
-Menu& MenuBar::add(std::string title) {
-  menus_.push_back(Menu{std::move(title), {}});
-  return menus_.back();
+Menu& MenuBar::add(std::string title, bool last) {
+  if (last) {
+    ++lastCount_;
+    menus_.push_back(Menu{std::move(title), {}});
+    return menus_.back();
+  }
+  auto at = menus_.insert(menus_.end() - lastCount_, Menu{std::move(title), {}});
+  return *at;
 }
 
 std::string MenuBar::plain(std::string_view label, char* mnemonic) {

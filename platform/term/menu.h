@@ -24,7 +24,10 @@ struct Menu {
 
 class MenuBar {
  public:
-  Menu& add(std::string title);
+  // A menu at the end of the bar; before the last menus when they were added with last = true
+  // (a help menu stays last when a window adds its own menus later). The reference is good until
+  // the next add.
+  Menu& add(std::string title, bool last = false);
   bool empty() const { return menus_.empty(); }
   const std::vector<Menu>& menus() const { return menus_; }
 
@@ -46,6 +49,7 @@ class MenuBar {
  private:
   void step(int dir, const CommandTable& t);
   std::vector<Menu> menus_;
+  int lastCount_ = 0;  // how many menus at the end were added with last = true
   int open_ = -1, item_ = 0;
   mutable std::vector<int> titleCols_;  // where each title was drawn
   mutable int boxRow_ = 0, boxCol_ = 0, boxRows_ = 0, boxCols_ = 0;

@@ -207,7 +207,7 @@ const MasterCase kCases[] = {
      .addKeys = "測試供應社\r\r周測試\r\r\r\r03-111-2222", .badKeys = "", .badMessage = nullptr, .restKeys = "",
      .inquired = {"S006"}, .name = "測試供應社", .newName = "測試供應公司",
      .findKey = keys::F(5), .findTitle = "請輸入廠商名稱", .findMiss = "無此廠商", .findHit = "測試",
-     .listed = "測試供應S004",  // the full name, cut to its column
+     .listed = "測試供應 S004",  // the full name, cut to its column, a blank, the code
      .choose = "\r",
      .table = "SUP_MAST", .fields = "SUP_NO,NAME,ALIAS,BOSER,TEL1", .where = "r['SUP_NO'] >= 'S004'",
      .rows = {"S006|測試供應公司|測試供應|周測試|03-111-2222"}},
@@ -229,7 +229,7 @@ const MasterCase kCases[] = {
      .inquired = {"E0006"}, .name = "測試員", .newName = "測試員甲",
      // Ctrl+F1: the list from the first employee, the new one its row 3
      .findKey = keys::F(1, false, true), .findTitle = nullptr, .findMiss = nullptr, .findHit = nullptr,
-     .listed = "E0004測試員", .choose = "3",
+     .listed = "E0004 測試員", .choose = "3",
      .table = "EMP_MAST", .fields = "EMP_NO,EMP_NA,SEX_C,TEL1,TIT_SAY,JOB_DAY", .where = "r['EMP_NO'] >= 'E0004'",
      .rows = {"E0006|測試員甲|2|0912-345678|助理|20250105"}},
     {.label = "Product", .menuKey = "4", .title = "02.商品資料輸入作業",
@@ -442,8 +442,10 @@ TEST_F(Masters, LedgerRebuildRestoresDamagedRunningFigures) {
   }
   start();
   open("4", "02.商品資料輸入作業");
-  // Through the menu "維護", the last one (the key bar of 100 columns has no room for F8).
+  // Through the menu "維護", the one before "說明(H)" (the key bar of 100 columns has no room
+  // for F8): F10 opens the first menu, Left goes round to the last, then to the one before it.
   t->send(keys::F(10));
+  t->send(keys::Left);
   t->send(keys::Left);
   waitFor("重算庫存 F8");
   t->send(std::string(keys::Down) + kEnter);

@@ -87,10 +87,10 @@ TEST(WinInptE2E, AddFindChangeDeleteAndLeave) {
   t.send("i");
   ASSERT_TRUE(t.waitFor("查詢")) << t.screen();
   t.send(keys::F(2));
-  ASSERT_TRUE(t.waitFor("E002 李四")) << t.screen();
+  ASSERT_TRUE(t.waitFor("E002  李四")) << t.screen();
   t.send("1");
   ASSERT_TRUE(t.waitFor("李四")) << t.screen();
-  ASSERT_TRUE(t.waitGone("E001 張三")) << t.screen();
+  ASSERT_TRUE(t.waitGone("E001  張三")) << t.screen();
   ASSERT_TRUE(t.waitFor("....")) << t.screen();
 
   // Modify the name of E002.

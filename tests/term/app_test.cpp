@@ -227,6 +227,35 @@ TEST(App, MenuBarFromTheCommandTable) {
   EXPECT_EQ(bar.find("刪除"), std::string::npos) << bar;
 }
 
+// A help menu added with last = true stays at the end when the window adds a menu after it;
+// Left from the help menu reaches the added one.
+TEST(App, AMenuAddedLaterStandsBeforeTheLastMenu) {
+  Headless term(80, 24);
+  App app(term);
+  Probe w;
+  w.commands().add(1, ctrl('s'), cp::tr("儲存"));
+  w.commands().add(2, ctrl('t'), cp::tr("盤點"));
+  w.menu().add(cp::tr("檔案(&F)")).items = {{cp::tr("儲存(&S)"), 1}};
+  w.menu().add(cp::tr("說明(&H)"), true).items = {{cp::tr("儲存(&S)"), 1}};
+  w.menu().add(cp::tr("維護")).items = {{cp::tr("盤點"), 2}};
+  ASSERT_EQ(w.menu().menus().size(), 3u);
+  EXPECT_EQ(w.menu().menus()[1].title, cp::tr("維護"));
+  EXPECT_EQ(w.menu().menus()[2].title, cp::tr("說明(&H)"));
+  std::string bar;
+  term.push(alt('h'));
+  term.push(key(KeyCode::Left));
+  term.push(key(KeyCode::Enter));
+  w.onCmd = [&](int) {
+    if (bar.empty()) bar = screenText(term);
+  };
+  app.runModal(w);
+  EXPECT_EQ(w.log, (std::vector<std::string>{"cmd2"}));
+  std::size_t file = bar.find("檔案"), added = bar.find("維護"), help = bar.find("說明");
+  ASSERT_NE(help, std::string::npos) << bar;
+  EXPECT_LT(file, added) << bar;
+  EXPECT_LT(added, help) << bar;
+}
+
 TEST(App, TheKeyBarShowsTheAlternativeKeyAndBothKeysRunTheCommand) {
   Headless term(80, 24);
   App app(term);

@@ -98,7 +98,7 @@ class PickList : public DataFolder {
     owner.top2(kSrc, __LINE__);
   }
   static std::string heads() { return cp::tr("代號 ") + "^" + cp::tr("姓名    ") + "^" + cp::tr("性"); }
-  // The screen row of list row r (0-15), as the test sees the list placed: a 19-column pop-up
+  // The screen row of list row r (0-15), as the test sees the list placed: a 21-column pop-up
   // whose left edge stands at the middle of a 100-column screen, 17 rows centred in 30.
   static std::string row(const Headless& t, int r) { return t.screen().rowText(7 + r).substr(51); }
 
@@ -106,8 +106,8 @@ class PickList : public DataFolder {
   Owner owner;
 };
 
-// The page shows the first 16 records with their row keys under the header; the row of "王乞"
-// keeps its name whole and its empty sex column empty; "b" chooses row 11 and leaves the table
+// The page shows the first 16 records with their row keys under the header, one blank between
+// two columns; the row of "王乞" keeps its name whole and its empty sex column empty; "b" chooses row 11 and leaves the table
 // on that row's record.
 TEST_F(PickList, ShowsAPageAndTheLetterKeyChoosesItsRow) {
   addEmployees(20);
@@ -119,10 +119,10 @@ TEST_F(PickList, ShowsAPageAndTheLetterKeyChoosesItsRow) {
   EXPECT_EQ(owner.code(), "00012");
   ASSERT_GE(t.shots.size(), 1u);
   const term::Screen& s = t.shots[0];
-  EXPECT_EQ(cellsText(s, 6, 51, 18), "序 代號 姓名    性");
-  EXPECT_EQ(cellsText(s, 7, 51, 18), " 0 00001NAME    M ");
-  EXPECT_EQ(cellsText(s, 9, 51, 18), " 2 00003王乞      ");
-  EXPECT_EQ(cellsText(s, 22, 51, 18), " F 00016NAME    M ");
+  EXPECT_EQ(cellsText(s, 6, 51, 20), "序 代號  姓名     性");
+  EXPECT_EQ(cellsText(s, 7, 51, 20), " 0 00001 NAME     M ");
+  EXPECT_EQ(cellsText(s, 9, 51, 20), " 2 00003 王乞       ");
+  EXPECT_EQ(cellsText(s, 22, 51, 20), " F 00016 NAME     M ");
   std::string bar = s.rowText(28);
   EXPECT_NE(bar.find("Enter選取"), std::string::npos);
   EXPECT_NE(bar.find("PgDn下頁"), std::string::npos);
@@ -181,10 +181,10 @@ TEST_F(PickList, EmptyRowsChooseNothingAndEscClosesWithoutChoice) {
   WinList list(&owner, heads().c_str(), Owner::callback);
   EXPECT_EQ(list.DoModal(), 0);
   EXPECT_EQ(list.curRow(), 5);
-  // the box's left line: at the middle of the screen, then at 100 - 21 after Tab, then back
+  // the box's left line: at the middle of the screen, then at 100 - 23 after Tab, then back
   ASSERT_EQ(t.shots.size(), 10u);  // shots[i]: before key i
   EXPECT_EQ(findGlyph(t.shots[7], 7, "│"), 50);
-  EXPECT_EQ(findGlyph(t.shots[8], 7, "│"), 79);
+  EXPECT_EQ(findGlyph(t.shots[8], 7, "│"), 77);
   EXPECT_EQ(findGlyph(t.shots[9], 7, "│"), 50);
 }
 
@@ -210,6 +210,20 @@ TEST_F(PickList, AWideListDoesNotMove) {
   ASSERT_GE(t.shots.size(), 2u);
   EXPECT_EQ(t.shots[0].rowText(7), t.shots[1].rowText(7));
   EXPECT_FALSE(list.commands().enabled(ID_MOVEWIN));
+}
+
+// A screen too narrow for the blanks between the columns (21 columns: the list needs 23 with
+// them, 21 without) shows the list with its columns side by side.
+TEST_F(PickList, ANarrowScreenShowsTheColumnsWithoutBlanks) {
+  addEmployees(2);
+  ScreenSpy t(21, 30);
+  term::App app(t);
+  t.push(key(KeyCode::Esc));
+  WinList list(&owner, heads().c_str(), Owner::callback);
+  EXPECT_EQ(list.DoModal(), 0);
+  ASSERT_GE(t.shots.size(), 1u);
+  EXPECT_EQ(cellsText(t.shots[0], 6, 1, 18), "序 代號 姓名    性");
+  EXPECT_EQ(cellsText(t.shots[0], 7, 1, 18), " 0 00001NAME    M ");
 }
 
 // ChoList: choosing toggles a row's mark and the list stays; marking the page enables the undo

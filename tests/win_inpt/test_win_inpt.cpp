@@ -535,8 +535,8 @@ TEST_F(WinInptTest, PickListChoosesTheCode) {
   keys.typeText("i");
   keys.fkey(2);
   keys.then([&] {
-    EXPECT_TRUE(keys.shows("E001 張三")) << keys.screenText();
-    EXPECT_TRUE(keys.shows("E003 王五"));
+    EXPECT_TRUE(keys.shows("E001  張三")) << keys.screenText();
+    EXPECT_TRUE(keys.shows("E003  王五"));
   });
   keys.key(KeyCode::Down);
   keys.key(KeyCode::Enter);
@@ -562,14 +562,14 @@ TEST_F(WinInptTest, PickListChoosesTheCode) {
   keys.click(1 + 1, 10 + 18);  // grid row 1, column 18; the 80-cell grid stands at column 10
   keys.then([&] {
     EXPECT_FALSE(keys.shows("查無此代號!")) << keys.screenText();
-    EXPECT_TRUE(keys.shows("E001 張三")) << keys.screenText();
+    EXPECT_TRUE(keys.shows("E001  張三")) << keys.screenText();
   });
   keys.key(KeyCode::Esc);
   keys.key(KeyCode::Esc);
   keys.typeText("m");  // modify: the focus on the name, which has no "..." after it
   keys.fkey(2);
   keys.then([&] {
-    EXPECT_FALSE(keys.shows("E001 張三")) << keys.screenText();
+    EXPECT_FALSE(keys.shows("E001  張三")) << keys.screenText();
     EXPECT_EQ(focusField(), EmpForm::kName);
   });
   keys.key(KeyCode::Tab);
@@ -577,7 +577,7 @@ TEST_F(WinInptTest, PickListChoosesTheCode) {
   keys.key(KeyCode::Tab);
   keys.then([&] { EXPECT_EQ(focusField(), EmpForm::kTel); });
   keys.fkey(2);  // the last field: nothing after it
-  keys.then([&] { EXPECT_FALSE(keys.shows("E001 張三")) << keys.screenText(); });
+  keys.then([&] { EXPECT_FALSE(keys.shows("E001  張三")) << keys.screenText(); });
   keys.key(KeyCode::Esc);
   keys.typeText("y");
   keys.key(KeyCode::Esc);
@@ -595,17 +595,17 @@ TEST_F(WinInptTest, PickListScrollsOverTheTable) {
   keys.typeText("i");
   keys.fkey(2);
   keys.then([&] {
-    EXPECT_TRUE(keys.shows("E016 x")) << keys.screenText();
+    EXPECT_TRUE(keys.shows("E016  x")) << keys.screenText();
     EXPECT_FALSE(keys.shows("E017"));
   });
   for (int i = 0; i < 19; ++i) keys.key(KeyCode::Down);  // four rows past the page: E017 to E020 come in
   keys.then([&] {
-    EXPECT_TRUE(keys.shows("E020 x")) << keys.screenText();
+    EXPECT_TRUE(keys.shows("E020  x")) << keys.screenText();
     EXPECT_FALSE(keys.shows("E004"));
     EXPECT_TRUE(keys.shows("E005"));
   });
   keys.key(KeyCode::PgUp);
-  keys.then([&] { EXPECT_TRUE(keys.shows("E001 張三")) << keys.screenText(); });
+  keys.then([&] { EXPECT_TRUE(keys.shows("E001  張三")) << keys.screenText(); });
   keys.key(KeyCode::Esc);
   keys.key(KeyCode::Esc);
   keys.key(KeyCode::Esc);
