@@ -85,8 +85,10 @@ std::vector<std::string> prepare(Code4& cb) {
     d4close(cus);
     code4accessMode(&cb, OPEN4DENY_NONE);
   }
-  // The sales counters start empty every run.
-  for (const char* f : {"AUT_MAST.DBF", "AUT_MAST.CDX"}) fs::remove(f);
+  // The day counters and the slip headers start empty every run, so that the numbers of an
+  // earlier run (or case) are not taken again.
+  for (const char* t : {"AUT_MAST", "OUT_MAST"})
+    for (const char* ext : {".DBF", ".CDX", ".JNL"}) fs::remove(std::string(t) + ext);
   std::vector<std::string> pick;
   std::size_t i = 0, step = products.size() / 20;
   for (const std::string& p : products)
