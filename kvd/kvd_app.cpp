@@ -36,6 +36,8 @@ void CMenuApp::startUp() {
   // The receipts and payments open the slips they list, once the slip modules are there.
   kvd1::setSlipEntry("2A", OUT_MAST);
   kvd1::setSlipEntry("1B", OBK_MAST);
+  kvd1::setSlipEntry("1A", INP_MAST);
+  kvd1::setSlipEntry("2B", IBK_MAST);
 }
 
 void CMenuApp::cleanUp() {

@@ -8,5 +8,5 @@
 // The entry contracts are declared once, for the module libraries and the main program alike.
 #include "entries.h"
 
-// Defined here so far: SYS_MAST, CUS_MAST, SUP_MAST, MAT_MAST, EMP_MAST, WEI_MAST, INC_MAST,
-// PAY_MAST.
+// Defined here so far: SYS_MAST, CUS_MAST, SUP_MAST, MAT_MAST, EMP_MAST, WEI_MAST, OUT_MAST,
+// OBK_MAST, INP_MAST, IBK_MAST, INC_MAST, PAY_MAST.

@@ -34,7 +34,7 @@ const FindDef kFind = {40055, "CUS_NAME", "請輸入客戶名稱", "客戶名稱
 int (*const kChecks[])(int, CodGeni*) = {chk_cus, chk_emp, chk_sec};
 const char* const kTables[] = {"CUS_MAST", "EMP_MAST", "SEC_MAST"};
 
-const OneRecDesc kDesc = {401, "01.客戶資料建檔作業", "01", "kvd/cus_mast/cus_mast", kChecks, kTables,
+const OneRecDesc kDesc = {401, "01.客戶資料建檔作業", "01", "Kvd\\cus_mast\\cus_mast", kChecks, kTables,
                           1, 0, kFields, kPrompts, kPicks, &kFind};
 
 // The sales area must be one of SEC_MAST when it is given; the salesman is not looked up.

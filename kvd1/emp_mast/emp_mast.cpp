@@ -57,7 +57,7 @@ const PickDef kPicks[] = {
 int (*const kChecks[])(int, CodGeni*) = {chk_emp};
 const char* const kTables[] = {"EMP_MAST"};
 
-const OneRecDesc kDesc = {411, "21.員工基本資料..建檔", "21", "kvd/emp_mast/emp_mast", kChecks, kTables,
+const OneRecDesc kDesc = {411, "21.員工基本資料..建檔", "21", "Kvd\\emp_mast\\emp_mast", kChecks, kTables,
                           1, 0, kFields, kPrompts, kPicks};
 
 

@@ -56,7 +56,7 @@ const char* const kTables[] = {"INC_MAST", "CUS_MAST", "MIO_MAST", "OUT_MAST", "
 std::string scanStart(8, ' ');  // kept for the run of the program
 
 const CashSide kReceipts = {
-    409, "08.收款單輸入作業", "08", "kvd/inc_mast/inc_mast", "1",
+    409, "08.收款單輸入作業", "08", "Kvd\\inc_mast\\inc_mast", "1",
     "INC_MAST", "INC_MAST", "INC_ICNO", "INC_UNIQ", "CUS_MAST", "CUS_NO", "INC_DAY", "INC_NO",
     "2A", "OUT_MAST", "銷  ", "1B", "OBK_MAST", "  退", "INC_SUM",
     kChecks, kTables, kFields, kTexts, kKinds, 464, true,

@@ -93,7 +93,7 @@ const FindDef kFind = {40056, "MAT_NAME", "請輸入商品名稱", "商品名稱
 int (*const kChecks[])(int, CodGeni*) = {chk_mat, chk_com, chk_mio};
 const char* const kTables[] = {"MAT_MAST", "COM_MAST", "MIO_MAST"};
 
-const OneRecDesc kDesc = {402, "02.商品資料輸入作業", "02", "kvd/mat_mast/mat_mast", kChecks, kTables,
+const OneRecDesc kDesc = {402, "02.商品資料輸入作業", "02", "Kvd\\mat_mast\\mat_mast", kChecks, kTables,
                           1, 0, kFields, kPrompts, kPicks, &kFind};
 
 // The product window's own commands.

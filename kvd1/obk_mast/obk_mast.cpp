@@ -5,7 +5,7 @@ const SlipKind kSalesReturn = {
     "退貨單號:                   退貨日期:           發票:            稅額:",
     "序 訂單.......... 品號................. 品名............ 單位.... 退貨量 ..單..價",
     "退貨單號^退貨日期^客戶    ",
-    false, false, false, false, -1.0, false, "kvd\\obk_mast\\obk_mast",
+    false, false, false, false, -1.0, false, "Kvd\\obk_mast\\obk_mast",
 };
 
 void OBK_MAST(Code4* code, CWnd* parent, char* returnNo) {

@@ -5,7 +5,7 @@ const SlipKind kSalesSlip = {
     "銷貨單號:                   銷貨日期:           發票:            稅額:",
     "序 訂單.......... 品號................. 品名............ 單位.... 銷貨量 ..單..價",
     "銷貨單號^銷貨日期^客戶    ",
-    true, true, true, true, 1.0, true, "kvd\\out_mast\\out_mast",
+    true, true, true, true, 1.0, true, "Kvd\\out_mast\\out_mast",
 };
 
 void OUT_MAST(Code4* code, CWnd* parent, char* slipNo) {

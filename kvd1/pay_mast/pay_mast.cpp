@@ -54,7 +54,7 @@ const char* const kTables[] = {"PAY_MAST", "SUP_MAST", "MIO_MAST", "INP_MAST", "
 std::string scanStart(8, ' ');  // kept for the run of the program
 
 const CashSide kPayments = {
-    417, "10.付款單輸入作業", "08", "kvd/pay_mast/pay_mast", "2",
+    417, "10.付款單輸入作業", "08", "Kvd\\pay_mast\\pay_mast", "2",
     "PAY_MAST", "PAY_MAST", "PAY_ICNO", "PAY_UNIQ", "SUP_MAST", "SUP_NO", "PAY_DAY", "PAY_NO",
     "1A", "INP_MAST", "進  ", "2B", "IBK_MAST", "  退", "PAY_SUM",
     kChecks, kTables, kFields, kTexts, kKinds, 461, false,

@@ -20,7 +20,7 @@ std::string padded(std::string s, int width) {
   return s;
 }
 
-// The name part of a source path ("kvd/cus_mast/cus_mast" gives "cus_mast"), at most 13 bytes.
+// The name part of a source path ("Kvd\\cus_mast\\cus_mast" gives "cus_mast"), at most 13 bytes.
 std::string sourceName(const char* source) {
   std::string s = source ? source : "";
   std::size_t slash = s.find_last_of("/\\");

@@ -28,26 +28,13 @@ namespace {
 
 void say(const char* utf8) { msg(0, cp::tr(utf8).c_str(), nullptr); }
 
-// The tables of a slip module, in the order they are checked and opened; the header table of
-// the other kind is opened too (the statement totals read both).
-struct TableUse {
-  const char* name;
-  int (*chk)(int, CodGeni*);
-};
-const TableUse kTables[] = {
-    {"MIO_MAST", chk_mio}, {"WEI_MAST", chk_wei}, {"OUT_MAST", chk_out}, {"OBK_MAST", chk_obk},
-    {"CUS_MAST", chk_cus}, {"MAT_MAST", chk_mat}, {"COM_MAST", chk_com}, {"CAS_MAST", chk_cas},
-    {"INC_MAST", chk_inc}, {"EMP_MAST", chk_emp}, {"PHR_MAST", chk_phr}, {"SYS_MAST", chk_sys},
-    {"AUT_MAST", chk_aut},
-};
-
 std::function<std::string()> g_rowFn;  // the row of the open pick list
 std::function<std::string()> g_keyFn;  // the key its end test compares
 
 }  // namespace
 
 Slip::Slip(const SlipKind& k, Code4* c, term::Window* parent, const char* entryNo)
-    : WinShet(k.window, parent, 87, 23, 9, 5, 4, k.window), kind(k) {
+    : WinShet(k.window, parent, 87, 23, 9, 5, 4, k.window), kind(k), side_(*k.side) {
   assignCb(c);
   srcName = k.source;
   cur_id = "04";
@@ -83,36 +70,42 @@ int Slip::Create1() {
     std::exit(1);
   }
   if (Data4* sys = tab("SYS_MAST"); sys && seekIn(sys, "SYS_MAST", "01") == 0) {
-    outOrd_ = fieldStr(sys, "OUT_ORD")[0];
+    outOrd_ = fieldStr(sys, side_.orderSwitch)[0];
     isSuit_ = fieldStr(sys, "IS_SUIT")[0];
   }
   intPools(sizeof(Line));
   Hed& h = hed;
   const char G = 'G', L = 'L';
-  *fidRec(kNo) = fid(0, 10, 'C', 8, 0, G, h.no, "CEDIT");
-  *fidRec(kNoBtn) = fid(0, 18, 'C', 0, 0, G, nullptr, "CBUTTON");
-  *fidRec(kDay) = fid(0, 38, 'D', 8, 0, G, h.day, "CBEDIT", "99/99/99");
-  *fidRec(kFar) = fid(0, 54, 'C', 10, 0, G, h.far, "CEDIT");
-  *fidRec(kTax) = fid(0, 71, 'N', 7, 0, G, &h.tax, "CEDIT");
-  *fidRec(kCus) = fid(1, 10, 'C', 4, 0, G, h.cus, "CEDIT");
-  *fidRec(kCusBtn) = fid(1, 14, 'C', 0, 0, G, nullptr, "CBUTTON");
-  *fidRec(kAlias) = fid(1, 18, 'C', 8, 0, L, h.alias, "CEDIT");
-  *fidRec(kAddr) = fid(1, 27, 'C', 44, 0, L, h.addr, "CEDIT");
-  *fidRec(kWei) = fid(2, 10, 'C', 3, 0, G, h.wei, "CEDIT");
-  *fidRec(kWeiBtn) = fid(2, 13, 'C', 0, 0, G, nullptr, "CBUTTON");
-  *fidRec(kWeiNa) = fid(2, 17, 'C', 8, 0, L, h.weiNa, "CEDIT");
-  *fidRec(kGodAddr) = fid(2, 38, 'C', 44, 0, L, h.godAddr, "CEDIT");
-  *fidRec(kPno) = fid(3, 10, 'C', 12, 0, L, h.pno, "CEDIT");
-  *fidRec(kAccYm) = fid(3, 29, 'C', 5, 0, G, h.accYm, "CBEDIT", "99/99");
-  *fidRec(kThr) = fid(3, 45, 'C', 1, 0, G, h.thr, "CEDIT");
-  *fidRec(kTot) = fid(3, 54, 'N', 10, 0, L, &h.tot, "CEDIT");
-  *fidRec(kInc) = fid(3, 71, 'N', 10, 0, L, &h.inc, "CEDIT");
-  *fidRec(kIncNo) = fid(4, 10, 'C', 8, 0, G, h.incNo, "CEDIT");
-  *fidRec(kIncBtn) = fid(4, 18, 'C', 0, 0, G, nullptr, "CBUTTON");
-  *fidRec(kEmp) = fid(4, 29, 'C', 5, 0, G, h.emp, "CEDIT");
-  *fidRec(kEmpBtn) = fid(4, 34, 'C', 0, 0, G, nullptr, "CBUTTON");
-  *fidRec(kEmpNa) = fid(4, 38, 'C', 8, 0, L, h.empNa, "CEDIT");
-  *fidRec(kNot) = fid(4, 54, 'C', 30, 0, G, h.notC, "CEDIT");
+  // Type, width, decimals, attribute, control, mask and value of each header field; the side
+  // says where it stands.
+  struct Spec {
+    char type;
+    int width, dec;
+    char attr;
+    const char* ctl;
+    const char* mask;
+    void* value;
+  };
+  const Spec spec[kHead] = {
+      {'C', 8, 0, G, "CEDIT", nullptr, h.no},          {'C', 0, 0, G, "CBUTTON", nullptr, nullptr},
+      {'D', 8, 0, G, "CBEDIT", "99/99/99", h.day},     {'C', 10, 0, G, "CEDIT", nullptr, h.far},
+      {'N', 7, 0, G, "CEDIT", nullptr, &h.tax},        {'C', 4, 0, G, "CEDIT", nullptr, h.cus},
+      {'C', 0, 0, G, "CBUTTON", nullptr, nullptr},     {'C', 8, 0, L, "CEDIT", nullptr, h.alias},
+      {'C', 44, 0, L, "CEDIT", nullptr, h.addr},       {'C', 3, 0, G, "CEDIT", nullptr, h.wei},
+      {'C', 0, 0, G, "CBUTTON", nullptr, nullptr},     {'C', 8, 0, L, "CEDIT", nullptr, h.weiNa},
+      {'C', 44, 0, L, "CEDIT", nullptr, h.godAddr},    {'C', 12, 0, L, "CEDIT", nullptr, h.pno},
+      {'C', 5, 0, G, "CBEDIT", "99/99", h.accYm},      {'C', 1, 0, G, "CEDIT", nullptr, h.thr},
+      {'N', 10, 0, L, "CEDIT", nullptr, &h.tot},       {'N', 10, 0, L, "CEDIT", nullptr, &h.inc},
+      {'C', 8, 0, G, "CEDIT", nullptr, h.incNo},       {'C', 0, 0, G, "CBUTTON", nullptr, nullptr},
+      {'C', 5, 0, G, "CEDIT", nullptr, h.emp},         {'C', 0, 0, G, "CBUTTON", nullptr, nullptr},
+      {'C', 8, 0, L, "CEDIT", nullptr, h.empNa},       {'C', 30, 0, G, "CEDIT", nullptr, h.notC},
+  };
+  for (int i = 0; i < kHead; ++i) {
+    const Spec& x = spec[i];
+    const SlipSide::Place& at = side_.places[i];
+    *fidRec(i) = x.mask ? fid(at.row, at.col, x.type, x.width, x.dec, x.attr, x.value, at.held ? "NULL" : x.ctl, x.mask)
+                        : fid(at.row, at.col, x.type, x.width, x.dec, x.attr, x.value, at.held ? "NULL" : x.ctl);
+  }
   static scrfid_st tpl[kCols];
   const char ordAttr = outOrd_ == 'Y' ? G : L;
   tpl[cSeq] = fid(6, 0, 'C', 2, 0, L, nullptr, "CEDIT");
@@ -155,8 +148,8 @@ int Slip::Create1() {
 
 int Slip::chkFil() {
   int r = 0;
-  for (const TableUse& t : kTables)
-    if (t.chk(0, this) < 0) {
+  for (const SlipTable* t = side_.tables; t->name; ++t)
+    if (t->chk(0, this) < 0) {
       r = -1;
       break;
     }
@@ -167,9 +160,8 @@ int Slip::chkFil() {
 int Slip::useDat(int reopen) {
   (void)reopen;
   // The movement lines first: table 1 is the document's own.
-  for (const TableUse& t : kTables) {
-    if (net_use2(t.name, srcName, __LINE__) != 0) return -1;
-  }
+  for (const SlipTable* t = side_.tables; t->name; ++t)
+    if (net_use2(t->name, srcName, __LINE__) != 0) return -1;
   ch_dir(default_dir.c_str());
   toMio();
   saveData();
@@ -211,11 +203,8 @@ void Slip::toMio() {
 
 void Slip::dspScr(term::Canvas& dc) {
   Say(dc, 0, 0, cp::tr(kind.row0));
-  Say(dc, 1, 0, cp::tr("客    號:"));
-  Say(dc, 2, 0, cp::tr("衛星客號:                   送貨地址:"));
-  Say(dc, 3, 0, cp::tr("統一編號:          帳屬年月:       商品線別:    金額:            含稅:"));
-  // The blank runs lie under the controls of the row.
-  Say(dc, 4, 0, cp::tr("收款單號:              業務:                    備註: "));
+  for (int r = 0; r < 4; ++r)
+    if (*side_.rows[r]) Say(dc, r + 1, 0, cp::tr(side_.rows[r]));
   Say(dc, 5, 0, cp::tr(kind.heads));
 }
 
@@ -298,7 +287,7 @@ void Slip::getHed() {
     h.tax = fieldNum(t, "TAX_SUM");
     copyPadded(h.wei, fieldStr(t, "WEI_NO").c_str(), 3);
     h.tot = fieldNum(t, "TOT_SUM");
-    h.inc = fieldNum(t, "INC_SUM");
+    h.inc = fieldNum(t, sn("_SUM").c_str());
     copyPadded(h.emp, fieldStr(t, "EMP_NO").c_str(), 5);
     copyPadded(h.notC, fieldStr(t, "NOT_C").c_str(), 30);
   }
@@ -313,17 +302,17 @@ void Slip::getHed() {
       copyPadded(h.empNa, fieldStr(e, "EMP_NA").c_str(), 8);
 }
 
-// The customer's names and addresses into the header; withEmp: a blank salesman becomes the
-// customer's.
+// The partner's names and addresses into the header; withEmp: a blank salesman becomes the
+// customer's (on the customer side).
 void Slip::fillCustomer(bool withEmp) {
   Hed& h = hed;
-  Data4* c = tab("CUS_MAST");
-  if (!c || seekIn(c, "CUS_MAST", h.cus) != 0) return;
+  Data4* c = tab(pn("_MAST"));
+  if (!c || seekIn(c, pn("_MAST").c_str(), h.cus) != 0) return;
   copyPadded(h.alias, fieldStr(c, "ALIAS").c_str(), 8);
   copyPadded(h.addr, fieldStr(c, "ADDR1").c_str(), 44);
   copyPadded(h.pno, fieldStr(c, "PNO").c_str(), 12);
   if (empty(h.wei)) copyPadded(h.godAddr, fieldStr(c, "ADDR2").c_str(), 44);
-  if (withEmp && empty(h.emp)) {
+  if (withEmp && side_.partnerEmp && empty(h.emp)) {
     copyPadded(h.emp, fieldStr(c, "EMP_NO").c_str(), 5);
     copyPadded(h.empNa, "", 8);
     if (Data4* e = tab("EMP_MAST"); e && !empty(h.emp) && seekIn(e, "EMP_MAST", h.emp) == 0)
@@ -464,9 +453,10 @@ void Slip::scrGet(int i) {
           copyPadded(h.day, t.cFormat(), 8);
         }
       }
+      if (kind.dayHint && curMode == 1) w4(cp::tr("此欄請勿輸入,<ENTER>過去即可").c_str());
       break;
-    case kCus: w4(cp::tr("按<FUN1>以客戶名稱查代號").c_str()); break;
-    case kWei: w4(cp::tr("按<FUN1>以衛星客號名稱查代號").c_str()); break;
+    case kCus: w4(cp::tr(side_.partnerHint).c_str()); break;
+    case kWei: w4(cp::tr(side_.siteHint).c_str()); break;
     case kAccYm:
       if (empty(h.accYm)) {
         if (kind.rememberPeriod && !slipLastPeriod.empty()) copyPadded(h.accYm, slipLastPeriod.c_str(), 5);
@@ -475,7 +465,7 @@ void Slip::scrGet(int i) {
       break;
     case kThr:
       if (empty(h.thr)) copyPadded(h.thr, "A", 1);
-      w4(cp::tr("以商品線別區分收款之時機!").c_str());
+      w4(cp::tr(side_.thrHint).c_str());
       break;
     case kNot: w4(cp::tr("按<FUN1>開窗調入預設片語，按<FUN2>將目前之文字加入片語檔中").c_str()); break;
     default: break;
@@ -491,7 +481,7 @@ void Slip::scrGet(int i) {
       case cAmou: showStock(i); break;
       case cPrice:
         if (v->price == 0) proposePrice(i);
-        w4(cp::tr("點選<FUN1>開窗查歷吏售價!").c_str());
+        w4(cp::tr(side_.priceHint).c_str());
         break;
       default: break;
     }
@@ -536,11 +526,12 @@ void Slip::showStock(int i) {
   w4(s.c_str());
 }
 
-// The last price this customer paid for the product in this unit, else the list price.
+// The last price of the partner's slips (sales, or purchases) for the product in this unit, else
+// the list price.
 void Slip::proposePrice(int i) {
   Line* v = line(getVstep(i));
   Data4* mio = tab("MIO_MAST");
-  const std::string key = "12A" + padded(hed.cus, 4) + padded(v->mat1, 18) + padded(v->unit, 1);
+  const std::string key = std::string(side_.isCus) + side_.goods + padded(hed.cus, 4) + padded(v->mat1, 18) + padded(v->unit, 1);
   if (seekIn(mio, "MIO_CUSD", key) == 0) v->price = fieldNum(mio, "PRICE");
   if (v->price == 0)
     if (Data4* m = tab("MAT_MAST"); m && seekIn(m, "MAT_MAST", v->mat1) == 0)
@@ -608,18 +599,26 @@ int Slip::chkFid(int i) {
         else {
           if (empty(h.accYm)) copyPadded(h.accYm, d.substr(0, 5).c_str(), 5);
           if (empty(h.thr)) copyPadded(h.thr, "A", 1);
+          if (curMode == 1 && kind.dayChecksNo != 0) {
+            const std::string autoWord = cp::tr("自");
+            const bool typed = !empty(h.no) && std::strncmp(h.no, autoWord.c_str(), autoWord.size()) != 0;
+            if (kind.dayChecksNo == 2 && empty(h.no)) no("單號,不得空白!");
+            else if ((kind.dayChecksNo == 2 || typed) && !empty(h.no) &&
+                     seekIn(tab("MIO_MAST"), "MIO_MAST", kind.kind() + padded(h.no, 8)) == 0)
+              no("此為存在資料!");
+          }
         }
         break;
       }
       case kTax: getMem(); break;
       case kCus:
-        if (empty(h.cus) || seekIn(tab("CUS_MAST"), "CUS_MAST", h.cus) != 0) no("查無此代號!");
+        if (empty(h.cus) || seekIn(tab(pn("_MAST")), pn("_MAST").c_str(), h.cus) != 0) no("查無此代號!");
         else fillCustomer(true);
         break;
       case kWei:
         if (!empty(h.wei)) {
           Data4* w = tab("WEI_MAST");
-          if (seekIn(w, "WEI_MAST", padded(h.cus, 4) + trimmed(h.wei)) != 0) no("查無此衛星客號!");
+          if (seekIn(w, "WEI_MAST", padded(h.cus, 4) + trimmed(h.wei)) != 0) no(side_.noSite);
           else {
             copyPadded(h.weiNa, fieldStr(w, "WEI_NA").c_str(), 8);
             copyPadded(h.godAddr, fieldStr(w, "GOD_ADDR").c_str(), 44);
@@ -631,10 +630,11 @@ int Slip::chkFid(int i) {
         break;
       case kIncNo:
         if (!empty(h.incNo)) {
-          Data4* s = tab("INC_MAST");
-          // Another customer's statement is refused: the save would move its rows to this one.
-          if (seekIn(s, "INC_ICNO", padded(h.incNo, 8)) != 0 || fieldStr(s, "CUS_NO") != padded(h.cus, 4))
-            no("查無此收款單號!");
+          Data4* s = tab(sn("_MAST"));
+          // Another partner's statement is refused: the save would move its rows to this one.
+          if (seekIn(s, sn("_ICNO").c_str(), padded(h.incNo, 8)) != 0 ||
+              fieldStr(s, pn("_NO").c_str()) != padded(h.cus, 4))
+            no(side_.noStmt);
         }
         break;
       case kEmp:
@@ -654,8 +654,8 @@ int Slip::chkFid(int i) {
     switch (col) {
       case cSeq1:
         if (!empty(v->ord) || !empty(v->seq1)) {
-          Data4* c = tab("CAS_MAST");
-          if (seekIn(c, "CAS_MAST", padded(v->ord, 8) + padded(v->seq1, 2)) != 0) no("查無此代號!");
+          Data4* c = tab(on("_MAST"));
+          if (seekIn(c, on("_MAST").c_str(), padded(v->ord, 8) + padded(v->seq1, 2)) != 0) no("查無此代號!");
           else {
             if (empty(v->mat)) copyPadded(v->mat, fieldStr(c, "MAT_NO").c_str(), 18);
             if (v->amou == 0) {
@@ -787,16 +787,18 @@ void Slip::plist(int i) {
     t = tab(kind.hedTable);
     g_rowFn = [this, t] {
       std::string alias;
-      if (Data4* c = tab("CUS_MAST"); c && seekIn(c, "CUS_MAST", fieldStr(t, "CUS_NO")) == 0) alias = fieldStr(c, "ALIAS");
+      if (Data4* c = tab(pn("_MAST")); c && seekIn(c, pn("_MAST").c_str(), fieldStr(t, pn("_NO").c_str())) == 0)
+        alias = fieldStr(c, "ALIAS");
       return fieldStr(t, kind.noField) + "^" + showDate(fieldStr(t, kind.dayField)) + "^" + alias;
     };
     r = runList(kind.hedTable, kind.hedTable, trimmed(h.no), kind.listHeads, 1, "");
     if (r == 1) takeText(i, t, kind.noField);
   } else if (col < 0 && i == kCus) {
-    t = tab("CUS_MAST");
-    g_rowFn = [t] { return fieldStr(t, "CUS_NO") + "^" + fieldStr(t, "ALIAS"); };
-    r = runList("CUS_MAST", "CUS_MAST", trimmed(h.cus), "代號^名稱   ", 1, "");
-    if (r == 1) takeText(i, t, "CUS_NO");
+    const std::string table = pn("_MAST"), no = pn("_NO");
+    t = tab(table);
+    g_rowFn = [t, no] { return fieldStr(t, no.c_str()) + "^" + fieldStr(t, "ALIAS"); };
+    r = runList(table.c_str(), table.c_str(), trimmed(h.cus), side_.partnerHeads, 1, "");
+    if (r == 1) takeText(i, t, no.c_str());
   } else if (col < 0 && i == kWei) {
     t = tab("WEI_MAST");
     g_rowFn = [t] {
@@ -808,44 +810,45 @@ void Slip::plist(int i) {
                 "母號^子號^名稱    ^電話      ^地址                                ", 3, padded(h.cus, 4));
     if (r == 1) takeText(i, t, "WEI_NO");
   } else if (col < 0 && i == kIncNo) {
-    t = tab("INC_MAST");
-    g_rowFn = [this, t] {
+    const std::string table = sn("_MAST"), no = sn("_NO"), day = sn("_DAY"), partner = pn("_NO");
+    t = tab(table);
+    g_rowFn = [this, t, no, day] {
       char a[32], b[32];
       std::snprintf(a, sizeof a, "%8.0f", fieldNum(t, "MST_SUM"));
       std::snprintf(b, sizeof b, "%8.0f", fieldNum(t, "OFF_SUM"));
-      return fieldStr(t, "INC_NO") + "^" + showDate(fieldStr(t, "INC_DAY")) + "^" + trimmed(hed.alias) + "^" +
+      return fieldStr(t, no.c_str()) + "^" + showDate(fieldStr(t, day.c_str())) + "^" + trimmed(hed.alias) + "^" +
              pic_num(a, -1) + "^" + pic_num(b, -1) + "^";
     };
-    g_keyFn = [t] { return fieldStr(t, "CUS_NO") + fieldStr(t, "END_YM") + fieldStr(t, "THR_C"); };
+    g_keyFn = [t, partner] { return fieldStr(t, partner.c_str()) + fieldStr(t, "END_YM") + fieldStr(t, "THR_C"); };
     std::string pre = padded(h.cus, 4) + padded(h.accYm, 5) + padded(h.thr, 1);
-    r = runList("INC_MAST", "INC_UNIQ", pre + trimmed(h.incNo),
-                "收款單號^登記日期^客戶    ^  本期應收^  未結差額^", 4, pre);
-    if (r == 1) takeText(i, t, "INC_NO");
+    r = runList(table.c_str(), sn("_UNIQ").c_str(), pre + trimmed(h.incNo), side_.stmtHeads, 4, pre);
+    if (r == 1) takeText(i, t, no.c_str());
   } else if (col < 0 && i == kEmp) {
     t = tab("EMP_MAST");
     g_rowFn = [t] { return fieldStr(t, "EMP_NO") + "^" + fieldStr(t, "EMP_NA"); };
-    r = runList("EMP_MAST", "EMP_MAST", trimmed(h.emp), "代號 ^姓名  ", 1, "");
+    r = runList("EMP_MAST", "EMP_MAST", trimmed(h.emp), side_.empHeads, 1, "");
     if (r == 1) takeText(i, t, "EMP_NO");
   } else if (col == cSeq1 || col == cOrd) {
-    t = tab("CAS_MAST");
+    const std::string table = on("_MAST"), no = on("_NO"), day = on("_DAY"), partner = pn("_NO");
+    t = tab(table);
     const int l = getVstep(i);
-    g_rowFn = [this, t] {
+    g_rowFn = [this, t, no, day] {
       std::string name;
       if (Data4* m = tab("MAT_MAST"); m && seekIn(m, "MAT_MAST", fieldStr(t, "MAT_NO1")) == 0)
         name = fieldStr(m, "MAT_NAME");
       char a[32], b[32];
       std::snprintf(a, sizeof a, "%6.0f", fieldNum(t, "AMOU"));
       std::snprintf(b, sizeof b, "%6.0f", fieldNum(t, "YET_AMOU"));
-      return fieldStr(t, "CAS_NO") + "^" + showDate(fieldStr(t, "CAS_DAY")) + "^" + fieldStr(t, "SEQ_NO") + "^" +
+      return fieldStr(t, no.c_str()) + "^" + showDate(fieldStr(t, day.c_str())) + "^" + fieldStr(t, "SEQ_NO") + "^" +
              fieldStr(t, "MAT_NO") + "^" + name + "^" + pic_num(a, -1) + "^" + pic_num(b, -1);
     };
-    g_keyFn = [t] { return fieldStr(t, "END_C") + fieldStr(t, "CUS_NO"); };
+    g_keyFn = [t, partner] { return fieldStr(t, "END_C") + fieldStr(t, partner.c_str()); };
     std::string pre = " " + padded(h.cus, 4);
-    r = runList("CAS_MAST", "CAS_CUSW", pre, "訂貨單號^訂貨日期^序^品號              ^品名            ^訂貨量^未交量", 2,
+    r = runList(table.c_str(), on("_CUSW").c_str(), pre, "訂貨單號^訂貨日期^序^品號              ^品名            ^訂貨量^未交量", 2,
                 pre);
     if (r == 1) {
       Line* v = line(l);
-      copyPadded(v->ord, fieldStr(t, "CAS_NO").c_str(), 8);
+      copyPadded(v->ord, fieldStr(t, no.c_str()).c_str(), 8);
       copyPadded(v->seq1, fieldStr(t, "SEQ_NO").c_str(), 2);
       i = fieldOf(l, cSeq1);
     }
@@ -902,26 +905,25 @@ void Slip::OnFun1() {
   const int col = lineCol(i);
   int r = 0;
   if (col < 0 && i == kCus) {
-    if (!nameLookUp("請輸入客戶名稱", "客戶名稱==>", 30, "CUS_MAST", "CUS_NAME")) return toMio();
-    Data4* t = tab("CUS_MAST");
-    g_rowFn = [t] {
-      return fieldStr(t, "ALIAS") + "^" + fieldStr(t, "CUS_NO") + "^" + fieldStr(t, "TEL1") + "^" + fieldStr(t, "ADDR1");
+    const std::string table = pn("_MAST"), no = pn("_NO");
+    if (!nameLookUp(side_.askTitle, side_.askPrompt, 30, table.c_str(), pn("_NAME").c_str())) return toMio();
+    Data4* t = tab(table);
+    g_rowFn = [t, no] {
+      return fieldStr(t, "ALIAS") + "^" + fieldStr(t, no.c_str()) + "^" + fieldStr(t, "TEL1") + "^" + fieldStr(t, "ADDR1");
     };
     pickMode = 1;
-    WinList list(this, cp::tr("客戶名稱^代號^電 話       ^公司地址                                    ").c_str(),
-                 WinFram::winDatBack);
+    WinList list(this, cp::tr(side_.askHeads).c_str(), WinFram::winDatBack);
     r = list.DoModal();
-    if (r == 1) takeText(kCus, t, "CUS_NO");
+    if (r == 1) takeText(kCus, t, no.c_str());
   } else if (col < 0 && i == kWei) {
-    if (!nameLookUp("請輸入衛客名稱", "衛客名稱==>", 30, "WEI_MAST", "WEI_NAME")) return toMio();
+    if (!nameLookUp(side_.siteTitle, side_.sitePrompt, 30, "WEI_MAST", "WEI_NAME")) return toMio();
     Data4* t = tab("WEI_MAST");
     g_rowFn = [t] {
       return fieldStr(t, "WEI_NA") + "^" + fieldStr(t, "CUS_NO") + "-" + fieldStr(t, "WEI_NO") + "^" +
              fieldStr(t, "TEL_NO") + "^" + fieldStr(t, "GOD_ADDR");
     };
     pickMode = 1;
-    WinList list(this, cp::tr("衛客名稱^母號    ^電 話     ^送貨地址                            ").c_str(),
-                 WinFram::winDatBack);
+    WinList list(this, cp::tr(side_.siteHeads).c_str(), WinFram::winDatBack);
     r = list.DoModal();
     if (r == 1) {
       copyPadded(h.cus, fieldStr(t, "CUS_NO").c_str(), 4);
@@ -950,7 +952,7 @@ void Slip::OnFun1() {
   } else if (col == cPrice) {
     Line* v = line(getVstep(i));
     Data4* t = tab("MIO_MAST");
-    const std::string pre = "12A" + padded(h.cus, 4) + padded(v->mat1, 18);
+    const std::string pre = std::string(side_.isCus) + side_.goods + padded(h.cus, 4) + padded(v->mat1, 18);
     d0select(t);
     order("MIO_CUSM");
     // The list ends at the latest sales: it starts up to 10 rows before the last of them.
@@ -984,7 +986,7 @@ void Slip::OnFun1() {
     g_keyFn = key;
     listPrefix_ = pre;
     pickMode = 6;
-    WinList list(this, cp::tr("單價       ^ 數量 ^銷貨單號 ^銷貨日期").c_str(), WinFram::winDatBack);
+    WinList list(this, cp::tr(kind.priceHeads).c_str(), WinFram::winDatBack);
     r = list.DoModal();
     listPrefix_.clear();
     if (r == 1) v->price = fieldNum(t, "PRICE");

@@ -1,5 +1,5 @@
-// Slip: the body of the slip modules (sales slips 04, sales returns 14; later the purchase
-// slips and returns). A slip is one header record (OUT_MAST, OBK_MAST …) and one movement line
+// Slip: the body of the slip modules (sales slips 04, sales returns 14, purchase slips 09,
+// purchase returns 15). A slip is one header record (OUT_MAST, OBK_MAST …) and one movement line
 // per detail line in MIO_MAST, of the module's kind ("2A", "1B" …), numbered SEQ_NO 01, 02 … by
 // position. A module is a constant SlipKind and a class that names it; everything else is here.
 //
@@ -8,7 +8,7 @@
 //
 // Files: slip.cpp the window, loading, browsing, field entry, pick lists and look-ups;
 // slip_save.cpp the save, the delete, the change of number and their postings (SlipPost),
-// settling into a receipt.
+// settling into a receipt or payment; slip_side.cpp the customer and supplier sides.
 //
 // The postings of a save or delete, all under the whole-table lock of MIO_MAST (the statement
 // table and AUT_MAST are locked inside it, in that order, by the procedures that write them):
@@ -16,8 +16,8 @@
 //      line or statement that changed or went away is posted back (DelMio00 at the old product
 //      and date, the old order line reopened and recomputed, the old statement recomputed);
 //   2. the new lines are written, the header once;
-//   3. UpdMio00 once per product touched, UpdCas00 once per order line touched (the line its
-//      SEQ_NO1 names), GetThs once per statement touched.
+//   3. UpdMio00 once per product touched, UpdCas00 / UpdOrd00 once per order line touched
+//      (the line its SEQ_NO1 names), GetThs once per statement touched.
 #pragma once
 
 #include <functional>
@@ -31,9 +31,53 @@
 
 class CPrtObj;
 
+// The partner side of a slip module: customers with their orders (CAS_MAST) and receivable
+// statements (INC_MAST), or suppliers with their orders (ORD_MAST) and payable statements
+// (PAY_MAST). Table and field names are built from the side's words: partner "CUS" gives
+// CUS_MAST, its tag CUS_MAST, its code CUS_NO, its name tag CUS_NAME; order "CAS" gives CAS_MAST
+// (order + line), CAS_MATS, CAS_CUSW, CAS_NO, CAS_DAY; statement "INC" gives INC_MAST, INC_ICNO,
+// INC_UNIQ, INC_NO, INC_DAY, the day counter "INC" and the slip header's INC_SUM.
+struct SlipTable {
+  const char* name;
+  int (*chk)(int, CodGeni*);
+};
+struct SlipSide {
+  const char* partner;      // "CUS" / "SUP"
+  const char* order;        // "CAS" / "ORD"
+  const char* stmt;         // "INC" / "PAY"
+  const char* isCus;        // IS_CUS of the movement lines: "1" / "2"
+  const char* goods;        // the kind whose prices are proposed and listed: "2A" / "1A"
+  const char* stmtIo;       // the statement side of GetThs: "1" / "2"
+  const char* orderSwitch;  // SYS_MAST flag: the order columns take input ("OUT_ORD")
+  const char* lastDay;      // MAT_MAST field of the last slip day ("OUT_DAY")
+  bool partnerEmp;          // the partner's EMP_NO is proposed as the employee
+  bool formEmp;             // the preprinted form shows the employee's name
+  const SlipTable* tables;  // the tables checked and opened, MIO_MAST first, ended by a null name
+  // Where the 24 header fields stand (row, column; held: no control, loaded and saved only).
+  struct Place {
+    int row, col;
+    bool held;
+  };
+  const Place* places;
+  const char* rows[4];  // the captions of rows 1-4 (row 0 is the kind's)
+  const char* partnerHint;
+  const char* siteHint;
+  const char* thrHint;
+  const char* priceHint;
+  const char* noSite;  // a site missing from WEI_MAST
+  const char* noStmt;  // a statement missing or of another partner
+  const char *partnerHeads, *empHeads, *stmtHeads;
+  const char *askTitle, *askPrompt, *askHeads;     // FUN1 on the partner
+  const char *siteTitle, *sitePrompt, *siteHeads;  // FUN1 on the site
+  // The order line recomputed (UpdCas00 / UpdOrd00); the statement module (INC_MAST / PAY_MAST).
+  void (*orderFill)(Code4* cb, const char* ord, const char* mat1, const char* seq1);
+  void (*stmtEntry)(Code4* code, term::Window* parent, char* number);
+};
+extern const SlipSide kCustomerSide, kSupplierSide;
+
 // What differs between the slip modules.
 struct SlipKind {
-  unsigned window;          // window number (menu, title, help): 404, 421
+  unsigned window;          // window number (menu, title, help): 404, 421, 416, 422
   const char* io;           // IO_C of its movement lines: "2"
   const char* way;          // WAY_C: "A"
   const char* hedTable;     // header table "OUT_MAST"
@@ -46,12 +90,20 @@ struct SlipKind {
   const char* heads;        // the line heading
   const char* listHeads;    // heads of the number pick list
   bool rememberPeriod;      // a saved slip's period is proposed to the next (process-wide)
-  bool setsLastSale;        // the save sets the product's OUT_DAY
+  bool setsLastSale;        // the save sets the product's last slip day (side's lastDay)
   bool changeNumber;        // command 306 is offered
   bool blankPhraseRefused;  // FUN2 on a blank remark says "資料空白!"
   double settleSign;        // the settlement row's amounts: 1, or -1 for a return
   bool letterhead;          // prints on plain paper under the letterhead unless IS_SUIT is "Y"
   const char* source;       // source position of its record access
+  const SlipSide* side = &kCustomerSide;
+  const char* necPitch = "~l20";  // line pitch of the form on a printer of the NEC family
+  const char* priceHeads = "單價       ^ 數量 ^銷貨單號 ^銷貨日期";  // FUN1 on the price
+  // The date's test of the number in add mode: 0 none; 1 a typed number that exists is
+  // refused; 2 any number that exists is refused, a blank one too.
+  int dayChecksNo = 0;
+  bool dayHint = false;          // the date shows "此欄請勿輸入,<ENTER>過去即可" in add mode
+  bool quietNumberFail = false;  // a refused number says only so (no "網路錯誤,作業中止!")
   std::string kind() const { return std::string(io) + way; }
 };
 
@@ -145,6 +197,11 @@ class Slip : public WinShet {
 
  private:
   Data4* tab(const char* name) { return code4data(cb, name); }
+  Data4* tab(const std::string& name) { return code4data(cb, name.c_str()); }
+  // Names of the module's side: partner ("CUS_MAST"), order ("CAS_MATS"), statement ("INC_NO").
+  std::string pn(const char* s) const { return std::string(side_.partner) + s; }
+  std::string on(const char* s) const { return std::string(side_.order) + s; }
+  std::string sn(const char* s) const { return std::string(side_.stmt) + s; }
   void toMio();  // MIO_MAST current with its first tag
   void showStock(int i);
   void proposePrice(int i);
@@ -169,6 +226,7 @@ class Slip : public WinShet {
 
   friend class SlipPost;
   char entryNo_[9];
+  const SlipSide& side_;
   char outOrd_ = 'N';
   char isSuit_ = 'N';
   std::string rowExpr_;

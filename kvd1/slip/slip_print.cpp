@@ -1,6 +1,6 @@
 // Printing a slip through the slip printer: the plain-paper page under the firm's letterhead
-// (sales slips, IS_SUIT not "Y") and the preprinted-form page (sales slips with IS_SUIT "Y", and
-// every return). Ten detail lines a page; the body always takes ten rows.
+// (sales slips, IS_SUIT not "Y") and the preprinted-form page (sales slips with IS_SUIT "Y",
+// sales returns, purchase slips and returns). Ten detail lines a page; the body always takes ten rows.
 #include <cstdio>
 #include <memory>
 
@@ -141,7 +141,13 @@ int Slip::prtPge1(CPrtObj& p, int from) {
     row({{3, trimmed(v->mat)},
          {18, trimmed(v->name)},
          {35, num(v->price, 9, 2, false)},
-         {45, o ? num(fieldNum(cas, "AMOU"), 6, 0, false) : ""},
+         // Ordered, delivered and outstanding side by side, all in base units (the order line
+         // stores its quantity in its own unit).
+         {45, o ? num(baseUnits(Amount::fromDouble(fieldNum(cas, "AMOU")), fieldStr(cas, "UNIT_C"),
+                                Amount::fromDouble(fieldNum(cas, "TRA_AMOU")), Amount())
+                          .toDouble(),
+                      6, 0, false)
+                : ""},
          {52, o ? num(fieldNum(cas, "HAD_AMOU"), 6, 0, false) : ""},
          {59, o ? num(fieldNum(cas, "YET_AMOU"), 6, 0, false) : ""},
          {66, num(v->amou, 6, 0, false)},
@@ -171,16 +177,16 @@ int Slip::prtPge1(CPrtObj& p, int from) {
 int Slip::prtPge(CPrtObj& p, int from) {
   Hed& h = hed;
   Row row{p};
-  Data4* cus = tab("CUS_MAST");
-  const bool c = seekIn(cus, "CUS_MAST", h.cus) == 0;
+  Data4* cus = tab(pn("_MAST"));
+  const bool c = seekIn(cus, pn("_MAST").c_str(), h.cus) == 0;
   Data4* emp = tab("EMP_MAST");
-  const bool e = !empty(h.emp) && seekIn(emp, "EMP_MAST", h.emp) == 0;
+  const bool e = side_.formEmp && !empty(h.emp) && seekIn(emp, "EMP_MAST", h.emp) == 0;
   Data4* wei = tab("WEI_MAST");
   const bool w = !empty(h.wei) && seekIn(wei, "WEI_MAST", padded(h.cus, 4) + padded(h.wei, 3)) == 0;
   Data4* mat = tab("MAT_MAST");
   row({{0, "~x2l6"}});
   row.empty(2);
-  row({{0, p.deviceIs("EPSON") ? "~l24" : p.deviceIs("NEC") ? "~l20" : "~l24"}});
+  row({{0, p.deviceIs("EPSON") ? "~l24" : p.deviceIs("NEC") ? kind.necPitch : "~l24"}});
   row.empty();
   row({{0, "~l6"}});
   row.empty();

@@ -18,7 +18,6 @@
 #include "platform/codepage/codepage.h"
 #include "slip.h"
 #include "slip_util.h"
-#include "updcas00.h"
 #include "updmio00.h"
 
 using namespace slip;
@@ -33,11 +32,13 @@ struct Stored {
   std::string seq, mat1, day, ord, seq1, inc;
 };
 
-// The rows of statement st that hold slip no of kind (its settlement row, in record numbers).
-std::vector<long> slipRows(Data4* inc, const std::string& st, const std::string& no, const std::string& kind) {
+// The rows of statement st that hold slip no of kind (its settlement row, in record numbers);
+// stmt names the statement table ("INC" / "PAY").
+std::vector<long> slipRows(Data4* inc, const std::string& stmt, const std::string& st, const std::string& no,
+                           const std::string& kind) {
   std::vector<long> out;
-  if (seekIn(inc, "INC_ICNO", st) == 0)
-    for (; !d4eof(inc) && fieldStr(inc, "INC_NO") == st; d4skip(inc, 1))
+  if (seekIn(inc, (stmt + "_ICNO").c_str(), st) == 0)
+    for (; !d4eof(inc) && fieldStr(inc, (stmt + "_NO").c_str()) == st; d4skip(inc, 1))
       if (fieldStr(inc, "MIO_NO") == padded(no, 8) && fieldStr(inc, "IO_WAY") == kind) out.push_back(d4recNo(inc));
   return out;
 }
@@ -94,24 +95,19 @@ void SlipPost::run(const std::string& no, const std::string& keepInc) {
     u.process();
   }
   // 2. Order lines: each reopened and recomputed from the movement lines that name it.
-  Data4* cas = s_.tab("CAS_MAST");
+  Data4* cas = s_.tab(s_.on("_MAST"));
   for (const auto& [ord, mat, seq1] : ords_) {
     std::string key = padded(ord, 8) + padded(mat, 18) + (trimmed(seq1).empty() ? "" : padded(seq1, 2));
-    if (seekIn(cas, "CAS_MATS", key) == 0) {
+    if (seekIn(cas, s_.on("_MATS").c_str(), key) == 0) {
       put(cas, "END_C", " ");
       d4write(cas, -1);
     }
-    UpdCas00 u;
-    u.assignCb(cb);
-    u.assignCasNo(ord.c_str());
-    u.assignMatNo1(mat.c_str());
-    u.assignSeqNo(seq1.c_str());
-    u.process();
+    s_.side_.orderFill(cb, ord.c_str(), mat.c_str(), seq1.c_str());
   }
   // 3. Statements: the slip's rows leave the statements it no longer belongs to; each total is
   // recomputed. The statement table is locked after MIO_MAST.
   const std::string kind = s_.kind.kind();
-  Data4* inc = s_.tab("INC_MAST");
+  Data4* inc = s_.tab(s_.sn("_MAST"));
   bool locked = false;
   for (const std::string& st : stmts_) {
     if (st == keepInc) continue;
@@ -120,7 +116,7 @@ void SlipPost::run(const std::string& no, const std::string& keepInc) {
       locked = s_.fil_lock2(s_.srcName, __LINE__) == 0;
       if (!locked) break;
     }
-    for (long r : slipRows(inc, st, no, kind)) {
+    for (long r : slipRows(inc, s_.side_.stmt, st, no, kind)) {
       d4go(inc, r);
       d4delete(inc);
       d4write(inc, r);
@@ -129,7 +125,7 @@ void SlipPost::run(const std::string& no, const std::string& keepInc) {
   for (const std::string& st : stmts_) {
     GetThs g;
     g.assignCb(cb);
-    g.assignIoC("1");
+    g.assignIoC(s_.side_.stmtIo);
     g.assignIncNo(st.c_str());
     g.process();
     g.getMem();
@@ -213,10 +209,10 @@ int Slip::wrtPrc() {
       }
       // The statement's rows of the slip follow its number.
       if (!trimmed(inc).empty()) {
-        Data4* s = tab("INC_MAST");
+        Data4* s = tab(sn("_MAST"));
         d0select(s);
         if (fil_lock2(srcName, __LINE__) == 0) {
-          for (long r : slipRows(s, inc, oldNo, kind.kind())) {
+          for (long r : slipRows(s, side_.stmt, inc, oldNo, kind.kind())) {
             d4go(s, r);
             put(s, "MIO_NO", newNo);
             d4write(s, r);
@@ -241,12 +237,22 @@ int Slip::wrtPrc() {
 
   // ---- add and modify: every field checked first ----
   if (int bad = checkAll(); bad >= 0) {
+    // A held field (no control: the purchase slips' site and employee) cannot take the cursor;
+    // its message said why and the cursor stays.
+    if (scrfid_st* f = fidRec(bad); f && !f->control) return 0;
     curFid = bad;
     if (isLine(bad) && getWndScrt(bad) < 0) {
       topLin = std::max(1, getVstep(bad) + 1);
       dspFid(0);
     }
     setScr_t(bad);
+    return 0;
+  }
+  // A line number has two digits: a 100th line would be stored as "00", a 101st over line 01.
+  int inUse = 0;
+  for (int l = 0; l <= std::min(lastLin, allocLin); ++l) inUse += lineInUse(l) ? 1 : 0;
+  if (inUse > 99) {
+    say("明細最多99筆,請分單輸入!");
     return 0;
   }
   getMem();
@@ -271,12 +277,12 @@ int Slip::wrtPrc() {
       copyPadded(h.no, g.getNo(), 8);
       if (seekIn(mio, "MIO_MAST", kind.kind() + h.no) == 0) {
         msg(3, cp::tr("單號已存在，請重試!").c_str(), nullptr);
-        return fail(true);
+        return fail(!kind.quietNumberFail);
       }
     } else {
       if (seekIn(mio, "MIO_MAST", kind.kind() + padded(h.no, 8)) == 0) {
         msg(3, cp::tr("單號已存在，請重試!").c_str(), nullptr);
-        return fail(true);
+        return fail(!kind.quietNumberFail);
       }
       GetNo00 g;
       g.assignCb(cb);
@@ -294,18 +300,19 @@ int Slip::wrtPrc() {
   // The statement: one made by the closing is not attached to; another's rows follow the slip.
   SlipPost post(*this);
   if (!empty(h.incNo)) {
-    Data4* s = tab("INC_MAST");
-    if (seekIn(s, "INC_ICNO", padded(h.incNo, 8)) == 0) {
+    Data4* s = tab(sn("_MAST"));
+    if (seekIn(s, sn("_ICNO").c_str(), padded(h.incNo, 8)) == 0) {
       if (fieldStr(s, "IS_MON") == "1") {
         copyPadded(h.incNo, "", 8);
       } else {
         d0select(s);
         if (fil_lock2(srcName, __LINE__) == 0) {
           const std::string st = padded(h.incNo, 8);
-          for (seekIn(s, "INC_ICNO", st); !d4eof(s) && fieldStr(s, "INC_NO") == st; d4skip(s, 1)) {
+          for (seekIn(s, sn("_ICNO").c_str(), st); !d4eof(s) && fieldStr(s, sn("_NO").c_str()) == st;
+               d4skip(s, 1)) {
             put(s, "END_YM", h.accYm);
             put(s, "THR_C", h.thr);
-            put(s, "CUS_NO", h.cus);
+            put(s, pn("_NO").c_str(), h.cus);
             d4write(s, -1);
           }
           d4flush(s);
@@ -362,7 +369,7 @@ int Slip::wrtPrc() {
     put(mio, "ACC_YM", h.accYm);
     put(mio, "THR_C", h.thr);
     put(mio, "INC_NO", incNo);
-    put(mio, "IS_CUS", "1");
+    put(mio, "IS_CUS", side_.isCus);
     put(mio, "ORD_NO", v->ord);
     put(mio, "SEQ_NO1", v->seq1);
     put(mio, "MAT_NO", v->mat);
@@ -376,10 +383,10 @@ int Slip::wrtPrc() {
     put(mio, "IS_ADJ", " ");
     d4write(mio, -1);
     post.newLine(padded(v->mat1, 18), showDate(day), padded(v->ord, 8), padded(v->seq1, 2));
-    // The product's list price and last sale.
+    // The product's list price and last sale (or purchase).
     if (seekIn(mat, "MAT_MAST", v->mat1) == 0) {
       if (fieldNum(mat, "PRICE1") == 0) putNum(mat, "PRICE1", v->price);
-      if (kind.setsLastSale) put(mat, "OUT_DAY", day);
+      if (kind.setsLastSale) put(mat, side_.lastDay, day);
       d4write(mat, -1);
     }
   }
@@ -405,9 +412,9 @@ int Slip::wrtPrc() {
       putNum(t, "TAX_SUM", h.tax);
       put(t, "WEI_NO", h.wei);
       putNum(t, "TOT_SUM", h.tot);
-      putNum(t, "INC_SUM", h.inc);
+      putNum(t, sn("_SUM").c_str(), h.inc);
       put(t, kind.dayField, day);
-      put(t, "CUS_NO", h.cus);
+      put(t, pn("_NO").c_str(), h.cus);
       put(t, "ACC_YM", h.accYm);
       put(t, "THR_C", h.thr);
       put(t, "EMP_NO", h.emp);
@@ -503,14 +510,14 @@ void Slip::OnInc() {
   const double sign = kind.settleSign;  // a return counts against the customer
   toMio();
   Data4* mio = cur_data;
-  Data4* inc = tab("INC_MAST");
+  Data4* inc = tab(sn("_MAST"));
   if (fil_lock2(srcName, __LINE__) != 0) {
     say("網路錯誤,作業中止!");
     unlock_all();
     return;
   }
   d0select(inc);
-  order("INC_ICNO");
+  order(sn("_ICNO").c_str());
   if (fil_lock2(srcName, __LINE__) != 0) {
     say("網路錯誤,作業中止!");
     unlock_all();
@@ -522,11 +529,11 @@ void Slip::OnInc() {
   for (int tries = 0; tries < 1000; ++tries) {
     GetNo00 g;
     g.assignCb(cb);
-    g.assignNoExp("INC_NO");
+    g.assignNoExp(sn("_NO").c_str());
     g.assignKeyExp("");
     g.assignKeyStr("");
     g.assignNoDay(storeDate(h.day, "AMMDD").c_str());
-    g.assignAUT_NO("INC");
+    g.assignAUT_NO(side_.stmt);
     g.assignAUT_DAY(day.c_str());
     d0select(inc);
     if (g.process() < 0) {
@@ -535,7 +542,7 @@ void Slip::OnInc() {
       toMio();
       return;
     }
-    if (seekIn(inc, "INC_ICNO", g.getNo()) != 0) {
+    if (seekIn(inc, sn("_ICNO").c_str(), g.getNo()) != 0) {
       newNo = g.getNo();
       break;
     }
@@ -546,11 +553,11 @@ void Slip::OnInc() {
     return;
   }
   d4blank(inc);
-  put(inc, "CUS_NO", h.cus);
+  put(inc, pn("_NO").c_str(), h.cus);
   put(inc, "END_YM", h.accYm);
   put(inc, "THR_C", h.thr);
-  put(inc, "INC_DAY", day);
-  put(inc, "INC_NO", newNo);
+  put(inc, sn("_DAY").c_str(), day);
+  put(inc, sn("_NO").c_str(), newNo);
   put(inc, "SEQ_NO", "01");
   putNum(inc, "THS_SAL", sign * h.tot);
   putNum(inc, "TOT_SAL", sign * h.tot);
@@ -587,14 +594,11 @@ void Slip::OnInc() {
   msg(0, cp::tr("結帳完成!").c_str(), "", shown.c_str(), nullptr);
 }
 
-// The receipts module, where the program has it (a weak reference: the slips run without it).
-void INC_MAST(Code4* code, CWnd* parent, char* number) __attribute__((weak));
-
-// Opens the receipts module at the slip's receipt; every table is closed meanwhile and the
-// window comes back to its slip.
+// Opens the receipts (or payments) module at the slip's statement; every table is closed
+// meanwhile and the window comes back to its slip.
 void Slip::OnIncswi() {
   if (curRec <= 0 || empty(hed.incNo) || !empty(entryNo_)) return;
-  if (!INC_MAST) {
+  if (!side_.stmtEntry) {
     say("收(付)款單作業尚未提供,");
     return;
   }
@@ -608,8 +612,13 @@ void Slip::OnIncswi() {
   code4close(cb);
   ch_dir(tmpfile_dir.c_str());
   ch_dir(default_dir.c_str());
-  INC_MAST(cb, this, no);
+  side_.stmtEntry(cb, this, no);
   restore();
   toMio();
-  if (curRec > 0) go2(curRec, srcName, __LINE__);
+  // The statement window may have deleted the statement (freeing the slip): the slip is read
+  // again, so that the screen and the settle command see its lines as they are now.
+  if (curRec > 0) {
+    go2(curRec, srcName, __LINE__);
+    loadCur();
+  }
 }

@@ -28,7 +28,7 @@ int (*const kChecks[])(int, CodGeni*) = {chk_sup};
 const char* const kTables[] = {"SUP_MAST"};
 
 // The supplier window has the customers' module id.
-const OneRecDesc kDesc = {405, "20.廠商資料輸入..作業", "01", "kvd/sup_mast/sup_mast", kChecks, kTables,
+const OneRecDesc kDesc = {405, "20.廠商資料輸入..作業", "01", "Kvd\\sup_mast\\sup_mast", kChecks, kTables,
                           1, 0, kFields, kPrompts, kPicks, &kFind};
 
 class Q20 : public OneRec {

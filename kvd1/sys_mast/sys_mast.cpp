@@ -46,7 +46,7 @@ const Prompt kPrompts[] = {
 int (*const kChecks[])(int, CodGeni*) = {chk_sys};
 const char* const kTables[] = {"SYS_MAST"};
 
-const OneRecDesc kDesc = {423, "16.系統參數..設定", "16", "kvd/sys_mast/sys_mast", kChecks, kTables,
+const OneRecDesc kDesc = {423, "16.系統參數..設定", "16", "Kvd\\sys_mast\\sys_mast", kChecks, kTables,
                           -1, -1, kFields, kPrompts};  // no key field: modify opens them all
 
 

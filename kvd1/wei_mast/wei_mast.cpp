@@ -37,7 +37,7 @@ const FindDef kFind = {40057, "WEI_NAME", "請輸入衛客名稱", "衛客名稱
 int (*const kChecks[])(int, CodGeni*) = {chk_wei, chk_cus};
 const char* const kTables[] = {"WEI_MAST", "CUS_MAST"};
 
-const OneRecDesc kDesc = {407, "05.衛星客戶..輸入", nullptr, "kvd/wei_mast/wei_mast", kChecks, kTables,
+const OneRecDesc kDesc = {407, "05.衛星客戶..輸入", nullptr, "Kvd\\wei_mast\\wei_mast", kChecks, kTables,
                           3, 2, kFields, kPrompts, kPicks, &kFind, true};
 
 

@@ -5,27 +5,21 @@
 // compared with figures worked out by hand.
 #include <gtest/gtest.h>
 
-#include "module_fixture.h"
 #include "obk_mast/obk_mast.h"
 #include "out_mast/out_mast.h"
+#include "slip_fixture.h"
 
 namespace {
-
-std::string rep(const char* k, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += k;
-  return s;
-}
 
 using Rows = std::vector<std::string>;
 
 void sales(Code4* c, CWnd* p) { OUT_MAST(c, p, nullptr); }
 void returns(Code4* c, CWnd* p) { OBK_MAST(c, p, nullptr); }
 
-class SlipScreen : public ModuleScreen {
+class SlipScreen : public SlipFolder {
  protected:
   void SetUp() override {
-    ModuleScreen::SetUp();
+    SlipFolder::SetUp();
     term = term::Headless(100, 30);
     slipLastPeriod.clear();
     open(kTables);
@@ -64,20 +58,8 @@ class SlipScreen : public ModuleScreen {
     run(returns, kTables);
   }
   Rows slipLines(const char* kind = "2A") {
-    Rows out;
-    for (const std::string& r : rows("MIO_MAST", {"IO_C", "WAY_C", "MIO_NO", "SEQ_NO", "MIO_DAY", "CUS_NO", "ORD_NO",
-                                                   "SEQ_NO1", "MAT_NO1", "UNIT_C", "AMOU", "PRICE", "SUM", "TRA_AMOU",
-                                                   "INC_NO"}))
-      if (r.substr(0, 3) == std::string(1, kind[0]) + "|" + kind[1]) out.push_back(r.substr(4));
-    return out;
-  }
-  // The ledger of a product: date, kind, running quantity and value, the line's own value.
-  Rows ledger(const char* mat) {
-    Rows out;
-    for (const std::string& r :
-         rows("MIO_MAST", {"MAT_NO1", "MIO_DAY", "IO_C", "WAY_C", "CUM_AMOU", "CUM_SUM", "MIO_SUM", "CAL_C"}))
-      if (r.substr(0, r.find('|')) == mat) out.push_back(r.substr(r.find('|') + 1));
-    return out;
+    return kindRows(kind, {"MIO_NO", "SEQ_NO", "MIO_DAY", "CUS_NO", "ORD_NO", "SEQ_NO1", "MAT_NO1", "UNIT_C", "AMOU",
+                           "PRICE", "SUM", "TRA_AMOU", "INC_NO"});
   }
   Rows order() { return rows("CAS_MAST", {"CAS_NO", "SEQ_NO", "HAD_AMOU", "YET_AMOU", "OVR_AMOU", "END_C"}); }
   Rows headers(const char* t = "OUT_MAST") {
@@ -350,6 +332,23 @@ TEST_F(SlipScreen, OpensItsReceipt) {
   EXPECT_EQ(boxes[0].substr(0, boxes[0].find('\n')), "結帳完成!");
   EXPECT_NE(rowWith(last, "Bolt").find("P1"), std::string::npos) << last;
   EXPECT_NE(rowWith(last, "收款單號:").find("Z1219001"), std::string::npos) << last;
+}
+
+// The receipt deleted in the window the slip opened: back on the slip, which is read again, free
+// to be settled into the next receipt.
+TEST_F(SlipScreen, ReceiptDeletedFromTheSlipFreesIt) {
+  runSales(std::string(kHeader) + kTwoLines);
+  boxes.clear();
+  answers = "y";
+  runSales("<F6><F7>d<Esc><F6>");
+  ASSERT_EQ(boxes.size(), 4u) << last;
+  EXPECT_EQ(boxes[1], "是否確定刪除(Y/N)?");
+  EXPECT_EQ(boxes[3].substr(0, boxes[3].find('\n')), "結帳完成!");
+  EXPECT_EQ(rows("INC_MAST", {"INC_NO", "IO_WAY", "MIO_NO", "MST_SUM"}), (Rows{"Z1219002|2A|Z1219001|555"}));
+  Rows settled = kSaved;
+  for (std::string& r : settled) r += "Z1219002";
+  EXPECT_EQ(slipLines(), settled);
+  EXPECT_NE(rowWith(last, "收款單號:").find("Z1219002"), std::string::npos) << last;
 }
 
 // The customer from its pick list (F2, the key of Ctrl+F1) and by its name (FUN1, F3): the chosen

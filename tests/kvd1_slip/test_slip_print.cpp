@@ -2,40 +2,14 @@
 // pages the slip printer receives, as text rows.
 #include <gtest/gtest.h>
 
-#include "CPrtObj.h"
-#include "module_fixture.h"
 #include "obk_mast/obk_mast.h"
 #include "out_mast/out_mast.h"
 #include "platform/print/text.h"
+#include "slip_fixture.h"
 
 namespace {
 
 using Rows = std::vector<std::string>;
-
-// A slip printer whose job keeps its pages.
-class KeptPages : public CPrtObj {
- public:
-  std::vector<prt::Page> pages;
-  struct Sink : prt::PageSink {
-    std::vector<prt::Page>* to;
-    std::string none;
-    bool put(const prt::Page& p) override {
-      to->push_back(p);
-      return true;
-    }
-    bool finish() override { return true; }
-    const std::string& error() const override { return none; }
-  };
-  std::unique_ptr<prt::PageSink> openPrintJob(PrintChoice& c, bool) override {
-    c.dpiX = c.dpiY = 180;
-    c.device = "slip";
-    c.family = "EPSON LQ";
-    c.driver = "escp";
-    auto k = std::make_unique<Sink>();
-    k->to = &pages;
-    return k;
-  }
-};
 
 class SlipPrint : public ModuleScreen {
  protected:
@@ -129,6 +103,28 @@ TEST_F(SlipPrint, ReturnOnTheForm) {
   EXPECT_TRUE(has(one, "Alpha Co"));
   EXPECT_TRUE(has(one, "N1"));
   EXPECT_TRUE(has(one, "----- (以下空白) -----"));
+}
+
+// A line on an order line of packages: ordered, delivered and outstanding all print in base units
+// (2 packs of 6 ordered, 1 delivered now).
+TEST_F(SlipPrint, OrderQuantitiesInBaseUnits) {
+  change("SYS_MAST", 1, {{"OUT_ORD", "Y"}});
+  append("CAS_MAST", {{"CAS_NO", "O0000001"}, {"SEQ_NO", "01"}, {"CUS_NO", "C001"}, {"MAT_NO", "P1"},
+                      {"MAT_NO1", "P1"}, {"AMOU", "2"}, {"UNIT_C", "2"}, {"TRA_AMOU", "6"}, {"YET_AMOU", "12"},
+                      {"MST_DAY", "20261210"}, {"END_C", " "}});
+  keys("a<Enter>151219<Enter><Enter><Enter>C001<Enter><Enter><Enter><Enter><Enter><Enter>"
+       "O0000001<Enter>01<Enter><Enter><Enter>1<Enter><Enter><^W>");
+  run(sales, {});
+  boxes.clear();
+  keys("<F8>");
+  run(sales, {});
+  ASSERT_NE(printer, nullptr);
+  ASSERT_EQ(printer->pages.size(), 1u);
+  EXPECT_TRUE(has(page(0), "    12      1     11      1")) << [&] {
+    std::string all;
+    for (const std::string& r : page(0)) all += r + "\n";
+    return all;
+  }();
 }
 
 }  // namespace
