@@ -85,10 +85,7 @@ std::vector<std::string> prepare(Code4& cb) {
     d4close(cus);
     code4accessMode(&cb, OPEN4DENY_NONE);
   }
-  // The day counters and the slip headers start empty every run, so that the numbers of an
-  // earlier run (or case) are not taken again.
-  for (const char* t : {"AUT_MAST", "OUT_MAST"})
-    for (const char* ext : {".DBF", ".CDX", ".JNL"}) fs::remove(std::string(t) + ext);
+  // The day counters go on from an earlier run (or case): the numbers already taken stay taken.
   std::vector<std::string> pick;
   std::size_t i = 0, step = products.size() / 20;
   for (const std::string& p : products)
