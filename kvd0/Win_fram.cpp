@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <map>
 
+#include "P0glob.h"
 #include "P0msg.h"
+#include "P0tmpmk.h"
 #include "platform/codepage/codepage.h"
 
 namespace {
@@ -638,6 +640,23 @@ std::optional<term::Attr> WinFram::OnCtlColor(int i) {
   if (negative) return term::Attr{term::kBlack, term::kYellow, 0};
   if (f->attr != 'L') return term::Attr{term::kBlack, term::kWhite, 0};
   return std::nullopt;  // locked: cyan
+}
+
+void WinFram::closeModuleTables() {
+  if (r0mast) {
+    relate4free(r0mast, 0);
+    r0mast = nullptr;
+  }
+  if (expr) {
+    expr4free(expr);
+    expr = nullptr;
+  }
+  freeOrder();
+  if (cb) code4close(cb);
+  cur_data = nullptr;
+  cur_tag = nullptr;
+  ch_dir(tmpfile_dir.c_str());
+  ch_dir(default_dir.c_str());
 }
 
 void WinFram::clearCho() {

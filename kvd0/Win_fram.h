@@ -168,6 +168,10 @@ class WinFram : public term::Window, public CodGeni {
   // white; a negative number in a disabled field yellow.
   virtual std::optional<term::Attr> OnCtlColor(int i);
   void clearCho();  // every mark of the current table blanked (markFld over markTag)
+  // The end of a module's work on its tables: the shared relation and expression freed, the
+  // snapshot of the table states discarded, every table of the engine instance closed, and the
+  // data folder current again (by way of the temporary-file folder of the work files).
+  void closeModuleTables();
 
   // ---- keys -----------------------------------------------------------------------------------
   // Moves the focus for Tab (Shift: back), Enter, Down (next) and Up (back); true when handled.

@@ -117,20 +117,7 @@ void CashSheet::free() {
   if (freed_) return;
   freed_ = true;
   freeLines();
-  if (r0mast) {
-    relate4free(r0mast, 0);
-    r0mast = nullptr;
-  }
-  if (expr) {
-    expr4free(expr);
-    expr = nullptr;
-  }
-  freeOrder();
-  if (cb) code4close(cb);
-  cur_data = nullptr;
-  cur_tag = nullptr;
-  ch_dir(tmpfile_dir.c_str());
-  ch_dir(default_dir.c_str());
+  closeModuleTables();
 }
 
 int CashSheet::chkFil() {

@@ -374,20 +374,8 @@ void OneRec::free() {
   freed_ = true;
   for (int i = 0; i < fidCount; ++i) dropFid(i);
   setFields(nullptr, 0);
-  if (r0mast) {
-    relate4free(r0mast, 0);
-    r0mast = nullptr;
-  }
-  if (expr) {
-    expr4free(expr);
-    expr = nullptr;
-  }
-  freeOrder();
-  if (cb) code4close(cb);
-  cur_data = nullptr;
+  closeModuleTables();
   table1_ = nullptr;
-  ch_dir(tmpfile_dir.c_str());
-  ch_dir(default_dir.c_str());
 }
 
 void OneRec::OnDestroy() {

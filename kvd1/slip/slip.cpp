@@ -171,9 +171,7 @@ int Slip::useDat(int reopen) {
 void Slip::free() {
   if (fidTotal() == 0 && linTotal() == 0) return;
   freeLines();
-  freeOrder();
-  if (cb) code4close(cb);
-  ch_dir(default_dir.c_str());
+  closeModuleTables();
 }
 
 void Slip::stufPtr(int l) {
