@@ -158,8 +158,9 @@ struct Code4 {
   int codePage = 950;               // code-page mark written into new tables (950 or 936)
   // A shared change's journal reaches the disk before anything is overwritten in place, and the
   // changed files before the journal is discarded: a power cut leaves each table as it was
-  // before or after the change. 0 keeps them in the system's cache only (a process that dies
-  // still loses nothing).
+  // before or after the change; d4flush brings the files to the disk. 0 keeps them, and what
+  // d4flush writes, in the system's cache only (a process that dies still loses nothing);
+  // d4close reaches the disk either way.
   int journalSync = 1;
   std::string logFile = "c4err.log";  // the engine's error file; "" writes none
   std::unique_ptr<Code4Impl> impl;  // open tables, locks, buffers

@@ -593,7 +593,7 @@ void freeIndex(Index4* i4) {
   delete i4;
 }
 
-int flushIndex(Index4* i4) {
+int flushIndex(Index4* i4, bool toDisk = true) {
   if (i4->readOnly) return 0;
   int rc = 0, r = 0;
   if (exclusiveUse(i4)) {
@@ -603,6 +603,7 @@ int flushIndex(Index4* i4) {
     r = raiseCounter(i4);
   }
   if (rc < 0 || r < 0) return rc < 0 ? rc : r;
+  if (!toDisk) return 0;
   // on the disk, not only in the system's cache (a power cut keeps it)
   int s = xb_os::current().sync(i4->fd);
   if (s < 0 && s != -EINVAL)
@@ -1478,7 +1479,7 @@ void endChange(Data4* d4) {
 int flush(Data4* d4) {
   int result = 0;
   for (Index4* i4 : d4->indexes) {
-    int rc = flushIndex(i4);
+    int rc = flushIndex(i4, d4->codeBase->journalSync != 0);
     if (result == 0) result = rc;
   }
   return result;

@@ -328,7 +328,7 @@ int d4flush(Data4* d4) {
   if (!d4) return e4parmNull;
   int rc = flushRecord(d4);
   int r = flushStore(d4);
-  if (r == 0) r = syncStore(d4);
+  if (r == 0 && d4->codeBase->journalSync) r = syncStore(d4);
   if (rc == 0) rc = r;
   r = xb_index::flush(d4);
   return rc == 0 ? r : rc;
