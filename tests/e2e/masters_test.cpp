@@ -21,119 +21,25 @@
 
 #include "P0glob.h"
 #include "dbase.h"
-#include "tests/e2e/harness.h"
+#include "tests/e2e/kvd_driver.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace e2e;
 
-const std::string kKvd = TB_BINARY_DIR "/kvd/kvd";
-const char* const kMenu = "1.系統參數設定......輸入";
-const char* const kBrowse = "I查詢";        // the key bar of browse mode
-const char* const kEditing = "Esc脫離 ^W";  // the key bar of a mode (save, or update)
-constexpr int kWait = 10000;                // ms; the program under AddressSanitizer is slow to start
-const std::string kEnter = "\r", kSave = "\x17";
+const char* const kReady = "....";  // a master module is ready when its empty fields stand
 
-// The rows of a table as python3-dbfread reads them (deleted rows left out): the fields joined
-// by "|", texts without trailing blanks, whole numbers without decimals; rows sorted.
-std::vector<std::string> dbfRows(const fs::path& dir, const std::string& table, const std::string& fields,
-                                 const std::string& where = "True") {
-  const fs::path script = dir / "read.py";
-  std::ofstream(script) << "import dbfread, sys\n"
-                           "def s(v):\n"
-                           "    if isinstance(v, float) and v == int(v): v = int(v)\n"
-                           "    return str(v).rstrip()\n"
-                           "rows = []\n"
-                           "for r in dbfread.DBF(sys.argv[1], encoding='cp950', char_decode_errors='strict'):\n"
-                           "    if not (" + where + "): continue\n"
-                           "    rows.append('|'.join(s(r[f]) for f in sys.argv[2].split(',')))\n"
-                           "for x in sorted(rows): print(x)\n";
-  const std::string cmd = "/usr/bin/python3 " + script.string() + " " + (dir / (table + ".DBF")).string() + " " +
-                          fields + " 2>&1";
-  std::vector<std::string> out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char line[1024];
-  while (fgets(line, sizeof line, p)) {
-    std::string l = line;
-    while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
-    out.push_back(l);
-  }
-  pclose(p);
-  fs::remove(script);
-  return out;
+// Rows read sorted (see e2e::dbfRows).
+Rows sortedRows(const fs::path& dir, const std::string& table, const std::string& fields,
+                const std::string& where = "True") {
+  return dbfRows(dir, table, fields, where, true);
 }
 
-// After a failed wait every helper returns at once, so a failing test ends without more time-outs.
-class Masters : public ::testing::Test {
+class Masters : public KvdTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/masters_e2e_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    base = tmpl;
-    demo = base / "demo";
-    fs::create_directories(base / "config");
-  }
-  void TearDown() override {
-    t.reset();
-    fs::remove_all(base);
-  }
-
-  // Starts kvd on the demo folder (made at the first start) at the main menu.
-  void start() {
-    if (HasFatalFailure()) return;
-    t = std::make_unique<Pty>(std::vector<std::string>{kKvd, "--no-splash", "--demo", demo.string()}, 30, 100,
-                              std::vector<std::string>{"XDG_CONFIG_HOME=" + (base / "config").string()});
-    ASSERT_TRUE(t->waitFor(kMenu, kWait)) << t->screen();
-  }
-  // From the main menu into a module by its item key.
-  void open(const std::string& key, const std::string& title) {
-    if (HasFatalFailure()) return;
-    t->send(key);
-    ASSERT_TRUE(t->waitFor(title, kWait)) << t->screen();
-    ASSERT_TRUE(t->waitFor("....", kWait)) << t->screen();
-  }
-  // Keys, then the box with text; Enter closes it.
-  void expectBox(const std::string& keys, const std::string& text) {
-    if (HasFatalFailure()) return;
-    t->send(keys);
-    ASSERT_TRUE(t->waitFor(text, kWait)) << "waiting for " << text << "\n" << t->screen();
-    t->send(kEnter);
-    ASSERT_TRUE(t->waitGone(text, kWait)) << t->screen();
-  }
-  void waitFor(const std::string& text) {
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(t->waitFor(text, kWait)) << "waiting for " << text << "\n" << t->screen();
-  }
-  // Esc in a mode asks; Yes goes back to browse mode.
-  void leaveMode() {
-    if (HasFatalFailure()) return;
-    t->send(keys::Esc);
-    waitFor("是否確定脫離?");
-    t->send("y");
-    ASSERT_TRUE(t->waitGone("是否確定脫離?", kWait)) << t->screen();
-    waitFor(kBrowse);
-  }
-  // Esc leaves the module (browse mode) and the program.
-  void quit() {
-    if (HasFatalFailure()) return;
-    t->send(keys::Esc);
-    ASSERT_TRUE(t->waitGone("Esc脫離", kWait)) << t->screen();
-    waitFor(kMenu);
-    quitMenu();
-  }
-  void quitMenu() {
-    if (HasFatalFailure()) return;
-    t->send(keys::Esc);
-    waitFor("是否確定脫離?");
-    t->send("y");
-    const int st = t->waitExit(kWait);
-    ASSERT_TRUE(st != -1 && WIFEXITED(st) && WEXITSTATUS(st) == 0) << st << "\n" << t->screen();
-  }
-
-  fs::path base, demo;
-  std::unique_ptr<Pty> t;
+  Masters() : KvdTest("masters_e2e", 100) {}
+  void open(const std::string& key, const std::string& title) { KvdTest::open(key, title, kReady); }
 };
 
 // ---- the five master files, one cycle each ----------------------------------------------------------
@@ -358,9 +264,9 @@ TEST_P(MasterCycle, AddFindModifyCopyRenameDelete) {
   for (const std::string& part : c.renamed) EXPECT_TRUE(t->find(part, &r, &col)) << t->screen();
   quit();
 
-  EXPECT_EQ(dbfRows(demo, c.table, c.fields, c.where), c.rows);
+  EXPECT_EQ(sortedRows(demo, c.table, c.fields, c.where), c.rows);
   if (c.table2) {
-    EXPECT_EQ(dbfRows(demo, c.table2, c.fields2, c.where2), c.rows2);
+    EXPECT_EQ(sortedRows(demo, c.table2, c.fields2, c.where2), c.rows2);
   }
 }
 
@@ -417,10 +323,10 @@ TEST_F(Masters, StockCountTwiceOnOneDayBeforeLaterMovements) {
   quit();
   // One stocktake line of the day, valued at the average cost before it (8 a bottle); the sale of
   // 12-02 runs on from it.
-  EXPECT_EQ(dbfRows(demo, "MIO_MAST", kA001Lines, "r['MAT_NO'].strip() == 'A001'"),
+  EXPECT_EQ(sortedRows(demo, "MIO_MAST", kA001Lines, "r['MAT_NO'].strip() == 'A001'"),
             (std::vector<std::string>{"A001|0|0|20261120|90|1|90|720|720", "A001|1|A|20261103|8|24|192|1536|1536",
                                       "A001|2|A|20261112|3|24|120|960|576", "A001|2|A|20261202|12|24|78|624|96"}));
-  EXPECT_EQ(dbfRows(demo, "MIO_MAST", kA001Lines, "r['MAT_NO'].strip() == 'T009'"), std::vector<std::string>{});
+  EXPECT_EQ(sortedRows(demo, "MIO_MAST", kA001Lines, "r['MAT_NO'].strip() == 'T009'"), std::vector<std::string>{});
 }
 
 TEST_F(Masters, LedgerRebuildRestoresDamagedRunningFigures) {
@@ -456,7 +362,7 @@ TEST_F(Masters, LedgerRebuildRestoresDamagedRunningFigures) {
   ASSERT_TRUE(t->waitGone("作業完成!", kWait)) << t->screen();
   quit();
   // The postings one by one: quantity on hand, its value at the moving average, the line's value.
-  EXPECT_EQ(dbfRows(demo, "MIO_MAST", "MAT_NO,MIO_DAY,IO_C,WAY_C,AMOU,CUM_AMOU,CUM_SUM,MIO_SUM"),
+  EXPECT_EQ(sortedRows(demo, "MIO_MAST", "MAT_NO,MIO_DAY,IO_C,WAY_C,AMOU,CUM_AMOU,CUM_SUM,MIO_SUM"),
             (std::vector<std::string>{
                 "A001|20261103|1|A|8|192|1536|1536",   // 8 boxes of 24 at 192 a box
                 "A001|20261112|2|A|3|120|960|576",     // 3 boxes sold at 8 a bottle
@@ -504,7 +410,7 @@ TEST_F(Masters, ParametersEdited) {
   waitFor("Esc脫離 M修改");  // browse mode of this window
   waitFor("統一編號12345678");
   quit();
-  EXPECT_EQ(dbfRows(demo, "SYS_MAST", "SEQ_NO,OUT_PRT,OBK_PRT,INP_PRT,OUT_ORD,OUT_SAY1,OUT_SAY4,BAK_PATH,MON_TAX1,NGET_LAS"),
+  EXPECT_EQ(sortedRows(demo, "SYS_MAST", "SEQ_NO,OUT_PRT,OBK_PRT,INP_PRT,OUT_ORD,OUT_SAY1,OUT_SAY4,BAK_PATH,MON_TAX1,NGET_LAS"),
             std::vector<std::string>{"01|Y|N|N|Y|示範商行|統一編號12345678|/nonexistent/bak|1|"});
 }
 

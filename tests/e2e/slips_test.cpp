@@ -4,209 +4,24 @@
 // back in browse mode, as another workstation would read it) the tables are read by
 // python3-dbfread, a printed PDF file by pdftotext.
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "P0glob.h"
-#include "platform/xbase/d4all.h"
-#include "tests/e2e/harness.h"
+#include "tests/e2e/kvd_driver.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace e2e;
-using Rows = std::vector<std::string>;
 
-const std::string kKvd = TB_BINARY_DIR "/kvd/kvd";
-const char* const kMenu = "1.系統參數設定......輸入";
-const char* const kBrowse = "I查詢";  // the key bar of browse mode
-constexpr int kWait = 10000;  // ms; the program under AddressSanitizer is slow to start
-const std::string kEnter = "\r", kSave = "\x17";
-
-std::string rep(std::string_view k, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += k;
-  return s;
-}
-
-// The output of a command line, lines without their ends.
-Rows run(const std::string& cmd) {
-  Rows out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char line[2048];
-  while (fgets(line, sizeof line, p)) {
-    std::string l = line;
-    while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
-    out.push_back(l);
-  }
-  pclose(p);
-  return out;
-}
-
-class Slips : public ::testing::Test {
+class Slips : public KvdTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/slips_e2e_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    base = tmpl;
-    demo = base / "demo";
-    fs::create_directories(base / "config");
-  }
-  void TearDown() override {
-    t.reset();
-    fs::remove_all(base);
-  }
-
-  // The rows of a table as python3-dbfread reads them, in record order (deleted rows left out):
-  // the fields joined by "|", texts without trailing blanks, whole numbers without decimals.
-  Rows rows(const std::string& table, const std::string& fields, const std::string& where = "True") {
-    const fs::path script = base / "read.py";
-    std::ofstream(script) << "import dbfread, sys\n"
-                             "def s(v):\n"
-                             "    if isinstance(v, float) and v == int(v): v = int(v)\n"
-                             "    return str(v).rstrip()\n"
-                             "for r in dbfread.DBF(sys.argv[1], encoding='cp950', char_decode_errors='strict'):\n"
-                             "    if not (" + where + "): continue\n"
-                             "    print('|'.join(s(r[f]) for f in sys.argv[2].split(',')))\n";
-    return run("/usr/bin/python3 " + script.string() + " " + (demo / (table + ".DBF")).string() + " " + fields +
-               " 2>&1");
-  }
-
-  // Starts kvd on the demo folder (made at the first start) at the main menu. No print server
-  // answers: the print dialog offers the PDF file alone.
-  void start() {
-    if (HasFatalFailure()) return;
-    t = std::make_unique<Pty>(std::vector<std::string>{kKvd, "--no-splash", "--demo", demo.string()}, 30, 120,
-                              std::vector<std::string>{"XDG_CONFIG_HOME=" + (base / "config").string(),
-                                                       "HOME=" + base.string(),
-                                                       "CUPS_SERVER=" + (base / "no-cups").string()});
-    ASSERT_TRUE(t->waitFor(kMenu, kWait)) << t->screen();
-  }
-  // From the main menu into a module by its item key; it opens in browse mode.
-  void open(const std::string& key, const std::string& title) {
-    if (HasFatalFailure()) return;
-    t->send(key);
-    waitFor(title);
-    waitFor(kBrowse);
-  }
-  void send(const std::string& keys) {
-    if (HasFatalFailure()) return;
-    t->send(keys);
-  }
-  void waitFor(const std::string& text) {
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(t->waitFor(text, kWait)) << "waiting for " << text << "\n" << t->screen();
-  }
-  void waitGone(const std::string& text) {
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(t->waitGone(text, kWait)) << "waiting for " << text << " to go\n" << t->screen();
-  }
-  // Keys, then the box with text; Enter closes it.
-  void expectBox(const std::string& keys, const std::string& text) {
-    if (HasFatalFailure()) return;
-    t->send(keys);
-    waitFor(text);
-    t->send(kEnter);
-    waitGone(text);
-  }
-  // Keys that end with a save (or another step back to browse mode).
-  void toBrowse(const std::string& keys) {
-    if (HasFatalFailure()) return;
-    t->send(keys);
-    t->settle(200);
-    waitFor(kBrowse);
-  }
-  // The save of a new slip opens the next one in add mode; Esc leaves it (asking when the window
-  // does) for browse mode.
-  void saveNew(const std::string& keys = "") {
-    if (HasFatalFailure()) return;
-    t->send(keys + kSave);
-    waitFor("日期: __/__/__");
-    t->send(keys::Esc);
-    for (int i = 0; i < 50 && !t->waitFor(kBrowse, 200); ++i)
-      if (t->screen().find("是否確定脫離?") != std::string::npos) {
-        t->send("y");
-        waitGone("是否確定脫離?");
-      }
-    waitFor(kBrowse);
-  }
-  // A command that asks (Yes) and then reports done; Enter closes the report.
-  void answerYes(const std::string& keys, const std::string& question, const std::string& done) {
-    if (HasFatalFailure()) return;
-    t->send(keys);
-    waitFor(question);
-    t->send("y");
-    waitFor(done);
-    t->send(kEnter);
-    waitGone(done);
-  }
-  // Esc in a mode asks; Yes goes back to browse mode.
-  void leaveMode() {
-    if (HasFatalFailure()) return;
-    t->send(keys::Esc);
-    waitFor("是否確定脫離?");
-    t->send("y");
-    waitGone("是否確定脫離?");
-    waitFor(kBrowse);
-  }
-  // Esc leaves the module (browse mode) and the program.
-  void quit() {
-    if (HasFatalFailure()) return;
-    t->send(keys::Esc);
-    waitGone("Esc脫離");
-    waitFor(kMenu);
-    quitMenu();
-  }
-  void quitMenu() {
-    if (HasFatalFailure()) return;
-    t->send(keys::Esc);
-    waitFor("是否確定脫離?");
-    t->send("y");
-    const int st = t->waitExit(kWait);
-    ASSERT_TRUE(st != -1 && WIFEXITED(st) && WEXITSTATUS(st) == 0) << st << "\n" << t->screen();
-  }
-
-  using Values = std::vector<std::pair<const char*, std::string>>;
-  // Writes into the demo folder while the program is not running: a record appended
-  // (rec 0) or record rec changed.
-  void put(const char* table, const Values& values, long rec = 0) {
-    if (HasFatalFailure()) return;
-    Code4 c;
-    d0init(c);
-    Data4* d = d4open(&c, (demo / table).c_str());
-    ASSERT_NE(d, nullptr) << table;
-    if (rec == 0) {
-      ASSERT_EQ(d4appendStart(d, 0), 0);
-      d4blank(d);
-    } else {
-      ASSERT_EQ(d4go(d, rec), 0);
-    }
-    for (const auto& [name, value] : values) {
-      Field4* f = d4field(d, name);
-      ASSERT_NE(f, nullptr) << name;
-      if (f4type(f) == 'N' || f4type(f) == 'F')
-        f4assignDouble(f, std::stod(value));
-      else
-        f4assign(f, value.c_str());
-    }
-    ASSERT_EQ(rec == 0 ? d4append(d) : d4write(d, rec), 0);
-    code4close(&c);
-  }
+  Slips() : KvdTest("slips_e2e") {}
 
   // The two-line slip of the sales tests typed, saved and shown (kHeader, kTwoLines below).
   void twoLineSlip();
-
-  fs::path base, demo;
-  std::unique_ptr<Pty> t;
 };
 
 // Add mode, the header of a slip of 2026-12-19 for C001 with a tax of 30, up to the first line's
@@ -236,11 +51,6 @@ std::string product(const char* code) { return std::string("r['MAT_NO1'] == '") 
 const Rows kA001 = {"20261103|1|A|192|1536|1536|1", "20261112|2|A|120|960|576|1", "20261202|2|A|108|864|96|1"};
 const Rows kB002 = {"20261105|1|A|80|1120|1120|1", "20261202|2|A|60|840|280|1"};
 const Rows kC001 = {"20261105|1|A|30|2400|2400|1", "20261115|2|A|20|1600|800|1", "20261122|2|B|18|1440|160|1"};
-
-Rows plus(Rows a, const Rows& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 // A two-line slip typed and saved; then modified (line 1's quantity, line 2 removed by Ctrl+U, a
 // new line 2), renumbered and deleted: after each step the movement lines, the header, the
@@ -317,9 +127,7 @@ TEST_F(Slips, FieldMessages) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.box);
-    expectBox(c.keys, c.box);
-    waitFor("Esc脫離 ^W");
-    leaveMode();
+    expectRefused(c.keys, c.box);
   }
   quit();
   EXPECT_EQ(rows("MIO_MAST", kLineFields, kSaleLines), Rows{});
@@ -447,57 +255,42 @@ TEST_F(Slips, PrintedToAPdfFile) {
   start();
   open("b", "銷貨單號:");
   twoLineSlip();
-  send(keys::F(8));
-  waitFor("是否列印?");
-  send("y");
-  waitFor("PDF file");
-  waitFor("檔案名稱:");
   const fs::path pdf = base / "slip.pdf";
-  send(std::string(keys::Tab) + pdf.string());
-  waitFor("slip.pdf");
-  send(kEnter);
-  waitFor("列印完畢!");
-  send(kEnter);
-  waitGone("列印完畢!");
+  printToPdf(pdf);
   quit();
   ASSERT_TRUE(fs::exists(pdf));
-  // pdftotext spaces the wide glyphs out: the text is compared without blanks.
-  const Rows text = run("pdftotext -layout " + pdf.string() + " - 2>&1");
-  std::string all, bare;
-  for (const std::string& l : text) all += l + "\n";
-  for (char c : all)
-    if (c != ' ') bare += c;
+  const std::string bare = pdfText(pdf);
   // The order line's 5 boxes are 120 bottles, beside the 96 delivered and 24 outstanding.
   for (const char* want : {"示範商行", "出貨單號:Z1219001", "客戶寶號:C001大華", "訂單號碼:Z1110001",
                            "A001礦泉水600ml15.00120962424360\n", "B002牛奶糖25.0010250\n", "未稅金額:610\n",
                            "稅額:30\n", "含稅金額:640\n"})
-    EXPECT_NE(bare.find(want), std::string::npos) << want << "\n" << all;
+    EXPECT_NE(bare.find(want), std::string::npos) << want << "\n" << bare;
 }
 
 // namespace
 
-// The payable side. The purchase slips have no module in the program yet: the test writes a
-// purchase of 800 (tax 40) from S003 and the payment statement its settle makes (one row, paid in
-// cash in full). The statement found by its number (F6), paid in two lines (cash and a cheque);
-// the purchase changed and the statement recalculated; the statement deleted, which frees the slip.
+// The payable side: a purchase of 10 rolls of C001 at 80 (tax 40) from S003 typed in the purchase
+// slips and settled there (F6): a statement of one row, paid in cash in full. The statement found by
+// its number (F6), paid in two lines (cash and a cheque); the purchase changed and the statement
+// recalculated; the statement deleted, which frees the slip.
 TEST_F(Slips, PaymentOfAPurchaseSlip) {
   start();
-  quitMenu();  // the demo folder is made
-  put("MIO_MAST", {{"IO_C", "1"}, {"WAY_C", "A"}, {"MIO_NO", "Z1219001"}, {"SEQ_NO", "01"}, {"MIO_DAY", "20261219"},
-                   {"CUS_NO", "S003"}, {"ACC_YM", "15/12"}, {"THR_C", "A"}, {"IS_CUS", "2"}, {"INC_NO", "Z1219001"},
-                   {"MAT_NO", "C001"}, {"MAT_NO1", "C001"}, {"UNIT_C", "1"}, {"AMOU", "10"}, {"PRICE", "80"},
-                   {"SUM", "800"}, {"TRA_AMOU", "6"}});
-  put("INP_MAST", {{"INP_NO", "Z1219001"}, {"INP_DAY", "20261219"}, {"SUP_NO", "S003"}, {"ACC_YM", "15/12"},
-                   {"THR_C", "A"}, {"TOT_SUM", "800"}, {"TAX_SUM", "40"}, {"PAY_SUM", "840"}});
-  put("PAY_MAST", {{"PAY_NO", "Z1219001"}, {"SUP_NO", "S003"}, {"END_YM", "15/12"}, {"THR_C", "A"},
-                   {"PAY_DAY", "20261219"}, {"SEQ_NO", "01"}, {"THS_SAL", "800"}, {"THS_TAX", "40"},
-                   {"TOT_SAL", "800"}, {"TOT_TAX", "40"}, {"MST_SUM", "840"}, {"HAD_SUM", "840"}, {"SUM", "840"},
-                   {"OFF_SUM", "0"}, {"MY_C", "1"}, {"TCK_C", "2"}, {"IO_WAY", "1A"}, {"MIO_NO", "Z1219001"},
-                   {"END_C", "1"}});
+  open("d", "進貨單號");
+  send("a\r151219\r\r40\rS003\r\r\r\r" "\r\rC001\r\r10\r80\r");
+  waitFor("含稅:        840");
+  saveNew("", "日期 : __/__/__");
+  send("t");
+  waitFor("Z1219001");
+  expectBox(keys::F(6), "結帳完成!");
+  waitFor("付款單號 : Z1219001");
+  leaveModule();
   const std::string ofStatement = "r['PAY_NO'] == 'Z1219001'";
   const std::string ofPurchase = "r['IO_C'] == '1' and r['MIO_DAY'] == '20261219'";
+  EXPECT_EQ(rows("PAY_MAST", "PAY_NO,SUP_NO,END_YM,THR_C,PAY_DAY,SEQ_NO,THS_SAL,THS_TAX,MST_SUM,HAD_SUM,SUM,MY_C,"
+                             "TCK_C,IO_WAY,MIO_NO,END_C", ofStatement),
+            (Rows{"Z1219001|S003|15/12|A|20261219|01|800|40|840|840|840|1|2|1A|Z1219001|1"}));
+  EXPECT_EQ(rows("MIO_MAST", "MIO_NO,SEQ_NO,CUS_NO,INC_NO", ofPurchase), (Rows{"Z1219001|01|S003|Z1219001"}));
 
-  start();
   open("g", "付款單號");
   send(keys::F(6) + "Z1219001\r");
   waitFor("信義");
@@ -514,20 +307,32 @@ TEST_F(Slips, PaymentOfAPurchaseSlip) {
   EXPECT_EQ(rows("PAY_MAST", kStatementFields, ofStatement),
             (Rows{"01|1|2|||||500|800|40|800|40|840|840|0|1",
                   "02|1|1|CK0001|20270115|P01|土銀|340|800|40|800|40|840|840|0|1"}));
-  quit();
+  leaveModule();
 
-  // The purchase became 900 (tax 45): 945 owed, 840 paid.
-  put("INP_MAST", {{"TOT_SUM", "900"}, {"TAX_SUM", "45"}, {"PAY_SUM", "945"}}, 3);
-  start();
+  // The purchase becomes 10 rolls at 90 with the tax 45: 945 owed, 840 paid. Modify starts on the
+  // invoice; the tax is the next stop, the line's price twelve stops from the invoice.
+  open("d", "進貨單號");
+  send("t");
+  waitFor("Z1219001");
+  send("m");
+  waitFor("Esc脫離 ^W");
+  send("\r45\r" + rep("\r", 10) + "90\r");
+  waitFor("含稅:        945");
+  toBrowse(kSave);
+  leaveModule();
+  EXPECT_EQ(rows("INP_MAST", "INP_NO,SUP_NO,TOT_SUM,TAX_SUM,PAY_SUM", "r['INP_DAY'] == '20261219'"),
+            (Rows{"Z1219001|S003|900|45|945"}));
+  // The slip's save already recomputed its statement; the recalculation there finds the same.
+  const Rows recalculated = {"01|1|2|||||500|900|45|900|45|945|840|105|",
+                             "02|1|1|CK0001|20270115|P01|土銀|340|900|45|900|45|945|840|105|"};
+  EXPECT_EQ(rows("PAY_MAST", kStatementFields, ofStatement), recalculated);
   open("g", "付款單號");
   send(keys::F(6) + "Z1219001\r");
   waitFor("信義");
   send(kEnter);
   waitFor("CK0001");
   answerYes(keys::F(7), "是否確定進行本作業?", "作業完成!");
-  EXPECT_EQ(rows("PAY_MAST", kStatementFields, ofStatement),
-            (Rows{"01|1|2|||||500|900|45|900|45|945|840|105|",
-                  "02|1|1|CK0001|20270115|P01|土銀|340|900|45|900|45|945|840|105|"}));
+  EXPECT_EQ(rows("PAY_MAST", kStatementFields, ofStatement), recalculated);
 
   answerYes("d", "是否確定刪除(Y/N)?", "記錄刪除完成,");
   quit();
