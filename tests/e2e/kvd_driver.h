@@ -164,9 +164,15 @@ class KvdTest : public ::testing::Test {
   void saveNew(const std::string& keys = "", const std::string& blankDate = "日期: __/__/__") {
     if (HasFatalFailure()) return;
     t->send(keys + kSave);
+    leaveAdd(blankDate);
+  }
+  // Esc leaves the next slip's add mode, once its blank date shows, for browse mode (answering
+  // Yes when asked).
+  void leaveAdd(const std::string& blankDate = "日期: __/__/__") {
+    if (HasFatalFailure()) return;
     waitFor(blankDate);
     t->send(std::string(keys::Esc));
-    for (int i = 0; i < 50 && !t->waitFor(kBrowse, 200); ++i)
+    for (int i = 0; i < 50 && !HasFatalFailure() && !t->waitFor(kBrowse, 200); ++i)
       if (t->screen().find("是否確定脫離?") != std::string::npos) {
         t->send("y");
         waitGone("是否確定脫離?");
@@ -221,6 +227,10 @@ class KvdTest : public ::testing::Test {
     send(keys::F(8));
     waitFor("是否列印?");
     send("y");
+    printTo(pdf);
+  }
+  // The print dialog, once "是否列印?" was answered Yes: set to the PDF file pdf and printed.
+  void printTo(const std::filesystem::path& pdf) {
     waitFor("PDF file");
     waitFor("檔案名稱:");
     send(std::string(keys::Tab) + pdf.string());

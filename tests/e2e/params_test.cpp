@@ -46,32 +46,6 @@ class Params : public KvdTest {
     send(kHeader + "\r\rB002\r\r10\r\r");
     waitFor("含稅:        280");
   }
-
-  // Esc leaves the next slip's add mode for browse mode (answering Yes when asked): the tail of
-  // KvdTest::saveNew, for a save that asks to print first.
-  void leaveAdd() {
-    waitFor("日期: __/__/__");
-    send(std::string(keys::Esc));
-    for (int i = 0; i < 50 && !HasFatalFailure() && !t->waitFor(kBrowse, 200); ++i)
-      if (t->screen().find("是否確定脫離?") != std::string::npos) {
-        t->send("y");
-        waitGone("是否確定脫離?");
-      }
-    waitFor(kBrowse);
-  }
-
-  // In the print dialog (after "是否列印?" was answered Yes): the PDF file pdf, printed (the tail of
-  // KvdTest::printToPdf, for the question the save asks).
-  void printTo(const fs::path& pdf) {
-    waitFor("PDF file");
-    waitFor("檔案名稱:");
-    send(std::string(keys::Tab) + pdf.string());
-    waitFor(pdf.filename().string());
-    send(kEnter);
-    waitFor("列印完畢!");
-    send(kEnter);
-    waitGone("列印完畢!");
-  }
 };
 
 // Print on save switched on with a fourth letterhead line: the save of the next slip asks to
