@@ -6,10 +6,6 @@
 #include "updcas00.h"
 #include "updord00.h"
 
-// The statement modules, where the program has them (weak: the slips run without them).
-void INC_MAST(Code4* code, CWnd* parent, char* number) __attribute__((weak));
-void PAY_MAST(Code4* code, CWnd* parent, char* number) __attribute__((weak));
-
 namespace {
 
 // An order line brought up to date by its procedure (UpdCas00 or UpdOrd00).
