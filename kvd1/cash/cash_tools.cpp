@@ -162,20 +162,7 @@ int CashSheet::drill(const std::string& kind, const std::string& no) {
     return 0;
   }
   const long rec = curRec;
-  if (expr) {
-    expr4free(expr);
-    expr = nullptr;
-  }
-  if (r0mast) {
-    relate4free(r0mast, 0);
-    r0mast = nullptr;
-  }
-  freeOrder();
-  code4close(cb);
-  cur_data = nullptr;
-  cur_tag = nullptr;
-  ch_dir(tmpfile_dir.c_str());
-  ch_dir(default_dir.c_str());
+  closeModuleTables();
   char number[9];
   copyText(number, no, 8);
   it->second(cb, this, number);

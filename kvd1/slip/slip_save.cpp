@@ -604,14 +604,7 @@ void Slip::OnIncswi() {
   }
   char no[9];
   copyPadded(no, hed.incNo, 8);
-  if (expr) {
-    expr4free(expr);
-    expr = nullptr;
-  }
-  freeOrder();
-  code4close(cb);
-  ch_dir(tmpfile_dir.c_str());
-  ch_dir(default_dir.c_str());
+  closeModuleTables();
   side_.stmtEntry(cb, this, no);
   restore();
   toMio();
