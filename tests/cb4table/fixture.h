@@ -12,35 +12,13 @@
 #include <string>
 
 #include "cb4table/Source/CB4Tables.h"
+#include "tests/xbase/fixture.h"
 
 namespace cbt {
 
-struct TempFolder {
-  std::string dir;
-  TempFolder() {
-    char tmpl[] = "/tmp/cb4table_test_XXXXXX";
-    char* p = mkdtemp(tmpl);
-    if (!p) std::abort();
-    dir = p;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  std::string path(const std::string& name) const { return dir + "/" + name; }
-};
-
-inline std::string run(const std::string& cmd, int* status = nullptr) {
-  std::string out;
-  FILE* f = popen(cmd.c_str(), "r");
-  if (!f) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  int st = pclose(f);
-  if (status) *status = st;
-  return out;
-}
+// The private folder and the shell command of the engine's tests serve here as they are.
+using ::TempFolder;
+using ::run;
 
 // The records as Debian's python3-dbfread reads them: one line per record, fields joined by "|".
 inline std::string dbfread(const TempFolder& tmp, const std::string& table, const std::string& fields) {
