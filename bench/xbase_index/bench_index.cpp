@@ -234,8 +234,8 @@ void BM_AppendEightWriters(benchmark::State& state) {
   state.counters["wait_max_ms"] = maxMs;
 }
 
-// soft seeks of the workload's keys on MIO_MATD, the table opened exclusively (n rows appended
-// by BM_AppendExclusive before)
+// soft seeks of the workload's keys on MIO_MATD (n rows appended by BM_AppendExclusive before),
+// the table opened exclusively (second argument 0) or shared (1)
 void BM_SeekMatd(benchmark::State& state) {
   const long n = state.range(0);
   const bool shared = state.range(1) != 0;
@@ -260,11 +260,12 @@ void BM_SeekMatd(benchmark::State& state) {
   state.counters["found"] = static_cast<double>(found);
 }
 
+// a full walk of MIO_MATD, the table opened exclusively (second argument 0) or shared (1)
 void BM_WalkMatd(benchmark::State& state) {
   const long n = state.range(0);
   Code4 c4;
   c4.logFile = folder() + "/c4err.log";
-  code4accessMode(&c4, OPEN4DENY_RW);
+  if (state.range(1) == 0) code4accessMode(&c4, OPEN4DENY_RW);
   Data4* d4 = d4open(&c4, table(n).c_str());
   if (!d4) std::abort();
   d4tagSelect(d4, d4tag(d4, "MIO_MATD"));
@@ -432,7 +433,7 @@ BENCHMARK(BM_AppendShared)->Args({100000, 0})->Args({10000, 1})->Iterations(1)->
 BENCHMARK(BM_AppendToFull)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AppendEightWriters)->Arg(2500)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SeekMatd)->Args({100000, 0})->Args({1000000, 0})->Args({1000000, 1})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WalkMatd)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WalkMatd)->Args({100000, 0})->Args({1000000, 0})->Args({1000000, 1})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Reindex)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_FloorSeek)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FloorWalk)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
