@@ -1,6 +1,9 @@
 // The index layer on the standard workload: MIO_MAST with its 17 tags (mio_schema.h).
 // Each benchmark runs once over the whole data set and reports rows (or seeks) per second of
-// real time; growth from 100,000 to 1,000,000 rows is the ratio of the per-row costs.
+// real time; growth from 100,000 to 1,000,000 rows is the ratio of the per-row costs. Every timed
+// case runs in a fresh process of its own (this program run with --case), which reports its time
+// and its peak memory (peak_MB), so that what one case leaves behind never counts for the next;
+// the workload's rows are read from their file a piece at a time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -26,8 +29,12 @@ namespace {
 // XBASE_BENCH_DIR names a folder to work in and keep (tables made by one run serve the next)
 const char* keptFolder() { return std::getenv("XBASE_BENCH_DIR"); }
 
+// a case's own process is given its parent's folder
+std::string childFolder;
+
 std::string folder() {
   static std::string dir = [] {
+    if (!childFolder.empty()) return childFolder;
     if (keptFolder()) {
       std::filesystem::create_directories(keptFolder());
       return std::string(keptFolder());
@@ -81,164 +88,293 @@ const Schema& schema() {
 std::string table(long n) { return folder() + "/MIO" + std::to_string(n) + ".DBF"; }
 std::string index(long n) { return folder() + "/MIO" + std::to_string(n) + ".CDX"; }
 
-// appends the first n rows of the workload
-void append(Data4* d4, const std::string& rows, long n, bool lockEach) {
+// the workload's rows from their file, a piece at a time, from row first on
+class RowReader {
+ public:
+  explicit RowReader(const std::string& path, long first = 0) : f_(std::fopen(path.c_str(), "rb")), buf_(kRows * MIO_ROWLEN) {
+    if (!f_ || std::fseek(f_, first * MIO_ROWLEN, SEEK_SET) != 0) std::abort();
+  }
+  ~RowReader() { std::fclose(f_); }
+  RowReader(const RowReader&) = delete;
+  RowReader& operator=(const RowReader&) = delete;
+  const char* next() {
+    if (at_ == have_) {
+      have_ = std::fread(buf_.data(), MIO_ROWLEN, kRows, f_);
+      at_ = 0;
+      if (have_ == 0) std::abort();  // the file holds fewer rows than asked for
+    }
+    return buf_.data() + (at_++) * MIO_ROWLEN;
+  }
+
+ private:
+  static constexpr size_t kRows = 8192;
+  FILE* f_;
+  std::vector<char> buf_;
+  size_t at_ = 0, have_ = 0;
+};
+
+// appends n rows of the workload
+void append(Data4* d4, RowReader& rows, long n, bool lockEach) {
   for (long r = 0; r < n; ++r) {
     if (lockEach && d4lockAppend(d4) != 0) std::abort();
     d4appendStart(d4, 0);
     char* rec = d4record(d4);
     rec[0] = ' ';
-    std::memcpy(rec + 1, rows.data() + static_cast<size_t>(r) * MIO_ROWLEN, MIO_ROWLEN);
+    std::memcpy(rec + 1, rows.next(), MIO_ROWLEN);
     if (d4append(d4) != 0) std::abort();
     if (lockEach) d4unlock(d4);
   }
 }
 
+// ---- each case in a process of its own --------------------------------------------------------
+// A child runs one case (--case NAME A B FOLDER) and prints one line: seconds, peak memory in MB, then
+// the case's own counters as name=value.
+std::string self;
+
+using Clock = std::chrono::steady_clock;
+double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+double peakMB() {
+  struct rusage ru;
+  getrusage(RUSAGE_SELF, &ru);
+  return static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
+
+struct Result {
+  double seconds = 0, peak = 0;
+  std::vector<std::pair<std::string, double>> counters;
+};
+
+int report(const Result& r) {
+  std::printf("%f %f", r.seconds, r.peak > 0 ? r.peak : peakMB());
+  for (auto& [name, v] : r.counters) std::printf(" %s=%.17g", name.c_str(), v);
+  std::printf("\n");
+  return 0;
+}
+
+// runs the case in a child and gives its result; false when it failed
+bool inChild(const std::string& name, long a, long b, Result* out) {
+  std::string cmd = "'" + self + "' --case " + name + " " + std::to_string(a) + " " + std::to_string(b) + " '" + folder() + "'";
+  FILE* f = popen(cmd.c_str(), "r");
+  if (!f) return false;
+  char line[4096];
+  bool ok = std::fgets(line, sizeof line, f) != nullptr;
+  int status = pclose(f);
+  if (!ok || status != 0) return false;
+  char* p = line;
+  out->seconds = std::strtod(p, &p);
+  out->peak = std::strtod(p, &p);
+  out->counters.clear();
+  for (char* tok = std::strtok(p, " \n"); tok; tok = std::strtok(nullptr, " \n")) {
+    char* eq = std::strchr(tok, '=');
+    if (!eq) return false;
+    *eq = 0;
+    out->counters.push_back({tok, std::strtod(eq + 1, nullptr)});
+  }
+  return true;
+}
+
+double counter(const Result& r, const char* name) {
+  for (auto& [n, v] : r.counters)
+    if (n == name) return v;
+  return 0;
+}
+
+// one child per iteration: its time is the iteration's, its peak memory the case's (the largest)
+bool timedInChild(benchmark::State& state, const std::string& name, long a, long b, Result* out) {
+  double peak = 0;
+  for (auto _ : state) {
+    if (!inChild(name, a, b, out)) {
+      state.SkipWithError((name + " failed in its process").c_str());
+      return false;
+    }
+    state.SetIterationTime(out->seconds);
+    peak = std::max(peak, out->peak);
+  }
+  state.counters["peak_MB"] = peak;
+  return true;
+}
+
+Data4* createTable(Code4* c4, const std::string& name, const std::string& cdx) {
+  std::filesystem::remove(name);
+  std::filesystem::remove(cdx);
+  Data4* d4 = d4create(c4, name.c_str(), schema().fields.data(), schema().tags.data());
+  if (!d4) std::abort();
+  return d4;
+}
+
+Result childAppendExclusive(long n, long) {
+  RowReader rows(data("rows", n));
+  Code4 c4;
+  c4.logFile = folder() + "/c4err.log";
+  code4accessMode(&c4, OPEN4DENY_RW);
+  code4safety(&c4, 0);
+  auto t0 = Clock::now();
+  Data4* d4 = createTable(&c4, table(n), index(n));
+  append(d4, rows, n, false);
+  if (d4close(d4) != 0) std::abort();
+  return {since(t0), 0, {}};
+}
+
 void BM_AppendExclusive(benchmark::State& state) {
   const long n = state.range(0);
-  std::string rows = readAll(data("rows", n));
-  for (auto _ : state) {
-    Code4 c4;
-    c4.logFile = folder() + "/c4err.log";
-    code4accessMode(&c4, OPEN4DENY_RW);
-    code4safety(&c4, 0);
-    std::filesystem::remove(table(n));
-    std::filesystem::remove(index(n));
-    Data4* d4 = d4create(&c4, table(n).c_str(), schema().fields.data(), schema().tags.data());
-    if (!d4) std::abort();
-    append(d4, rows, n, false);
-    d4close(d4);
-  }
+  data("rows", n);
+  Result r;
+  if (!timedInChild(state, "AppendExclusive", n, 0, &r)) return;
   state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
   state.counters["cdx_MB"] = static_cast<double>(std::filesystem::file_size(index(n))) / 1e6;
 }
 
 // the second argument: whether each change's journal and files reach the disk (journalSync)
+Result childAppendShared(long n, long sync) {
+  RowReader rows(data("rows", n));
+  std::string name = folder() + "/MIOSH.DBF";
+  Code4 c4;
+  c4.logFile = folder() + "/c4err.log";
+  c4.journalSync = static_cast<int>(sync);
+  code4safety(&c4, 0);
+  auto t0 = Clock::now();
+  Data4* d4 = createTable(&c4, name, folder() + "/MIOSH.CDX");
+  append(d4, rows, n, true);
+  if (d4close(d4) != 0) std::abort();
+  return {since(t0), 0, {}};
+}
+
 void BM_AppendShared(benchmark::State& state) {
   const long n = state.range(0);
-  std::string rows = readAll(data("rows", n));
-  std::string name = folder() + "/MIOSH.DBF";
-  for (auto _ : state) {
-    Code4 c4;
-    c4.logFile = folder() + "/c4err.log";
-    c4.journalSync = static_cast<int>(state.range(1));
-    code4safety(&c4, 0);
-    std::filesystem::remove(name);
-    std::filesystem::remove(folder() + "/MIOSH.CDX");
-    Data4* d4 = d4create(&c4, name.c_str(), schema().fields.data(), schema().tags.data());
-    if (!d4) std::abort();
-    append(d4, rows, n, true);
-    d4close(d4);
-  }
+  data("rows", n);
+  Result r;
+  if (!timedInChild(state, "AppendShared", n, state.range(1), &r)) return;
   state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
 }
 
 // appends to a table that already holds 1,000,000 rows and full tags (a copy of the one
 // BM_AppendExclusive made): 100,000 exclusive (argument 1) or 10,000 shared with an append lock
 // per row (argument 0); the copy is not timed
+const std::string fullName() { return folder() + "/MIOFULL.DBF"; }
+const std::string fullIndex() { return folder() + "/MIOFULL.CDX"; }
+
+Result childAppendToFull(long excl, long) {
+  const long n = excl ? 100000 : 10000;
+  RowReader rows(data("rows", 100000));
+  Code4 c4;
+  c4.logFile = folder() + "/c4err.log";
+  code4accessMode(&c4, excl ? OPEN4DENY_RW : OPEN4DENY_NONE);
+  auto t0 = Clock::now();
+  Data4* d4 = d4open(&c4, fullName().c_str());
+  if (!d4) std::abort();
+  append(d4, rows, n, !excl);
+  if (d4close(d4) != 0) std::abort();
+  return {since(t0), 0, {}};
+}
+
 void BM_AppendToFull(benchmark::State& state) {
   const bool excl = state.range(0) != 0;
   const long n = excl ? 100000 : 10000;
-  std::string rows = readAll(data("rows", 100000));
-  const std::string name = folder() + "/MIOFULL.DBF", cdx = folder() + "/MIOFULL.CDX";
+  data("rows", 100000);
+  double peak = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    std::filesystem::copy_file(table(1000000), name, std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::copy_file(index(1000000), cdx, std::filesystem::copy_options::overwrite_existing);
-    state.ResumeTiming();
-    Code4 c4;
-    c4.logFile = folder() + "/c4err.log";
-    code4accessMode(&c4, excl ? OPEN4DENY_RW : OPEN4DENY_NONE);
-    Data4* d4 = d4open(&c4, name.c_str());
-    if (!d4) std::abort();
-    append(d4, rows, n, !excl);
-    d4close(d4);
+    std::filesystem::copy_file(table(1000000), fullName(), std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(index(1000000), fullIndex(), std::filesystem::copy_options::overwrite_existing);
+    Result r;
+    if (!inChild("AppendToFull", excl, 0, &r)) {
+      state.SkipWithError("AppendToFull failed in its process");
+      break;
+    }
+    state.SetIterationTime(r.seconds);
+    peak = std::max(peak, r.peak);
   }
-  std::filesystem::remove(name);
-  std::filesystem::remove(cdx);
+  std::filesystem::remove(fullName());
+  std::filesystem::remove(fullIndex());
   state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
+  state.counters["peak_MB"] = peak;
 }
 
 // 8 processes appending at once to one shared table, an append lock per row (the journal kept
 // in the system's cache): total rows a second, CPU seconds per 1,000 rows (all processes), and
-// the wait for the append lock, mean and longest (is a process kept waiting beyond the others?)
-void BM_AppendEightWriters(benchmark::State& state) {
-  constexpr int kWriters = 8;
-  const long each = state.range(0);
-  std::string rows = readAll(data("rows", each * kWriters));
+// the wait for the append lock, mean and longest (is a process kept waiting beyond the others?);
+// the peak memory is the largest writer's
+constexpr int kWriters = 8;
+
+Result childAppendEightWriters(long each, long) {
+  const std::string rowsFile = data("rows", each * kWriters);
   std::string name = folder() + "/MIO8.DBF";
-  double meanMs = 0, maxMs = 0, cpu = 0;
-  for (auto _ : state) {
-    {
-      Code4 c4;
-      c4.logFile = folder() + "/c4err.log";
-      code4safety(&c4, 0);
-      std::filesystem::remove(name);
-      std::filesystem::remove(folder() + "/MIO8.CDX");
-      Data4* d4 = d4create(&c4, name.c_str(), schema().fields.data(), schema().tags.data());
-      if (!d4) std::abort();
-      d4close(d4);
-    }
-    struct rusage before;
-    getrusage(RUSAGE_CHILDREN, &before);
-    int fds[2];
-    if (pipe(fds) != 0) std::abort();
-    for (int w = 0; w < kWriters; ++w) {
-      if (fork() != 0) continue;
-      close(fds[0]);
-      Code4 c4;
-      c4.logFile = folder() + "/c4err.log";
-      c4.journalSync = 0;
-      Data4* d4 = d4open(&c4, name.c_str());
-      if (!d4) _exit(1);
-      double sum = 0, most = 0;
-      for (long r = 0; r < each; ++r) {
-        auto t0 = std::chrono::steady_clock::now();
-        if (d4lockAppend(d4) != 0) _exit(2);
-        double waited = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        sum += waited;
-        most = std::max(most, waited);
-        d4appendStart(d4, 0);
-        char* rec = d4record(d4);
-        rec[0] = ' ';
-        std::memcpy(rec + 1, rows.data() + static_cast<size_t>(w * each + r) * MIO_ROWLEN, MIO_ROWLEN);
-        if (d4append(d4) != 0) _exit(3);
-        d4unlock(d4);
-      }
-      d4close(d4);
-      double out[2] = {sum / static_cast<double>(each), most};
-      if (write(fds[1], out, sizeof out) != sizeof out) _exit(4);
-      _exit(0);
-    }
-    close(fds[1]);
-    double sumMean = 0;
-    maxMs = 0;
-    for (int w = 0; w < kWriters; ++w) {
-      double in[2];
-      if (read(fds[0], in, sizeof in) != sizeof in) std::abort();
-      sumMean += in[0];
-      maxMs = std::max(maxMs, in[1]);
-    }
-    close(fds[0]);
-    for (int w = 0; w < kWriters; ++w) wait(nullptr);
-    meanMs = sumMean / kWriters;
-    struct rusage after;
-    getrusage(RUSAGE_CHILDREN, &after);
-    auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    cpu = secs(after.ru_utime) - secs(before.ru_utime) + secs(after.ru_stime) - secs(before.ru_stime);
+  {
+    Code4 c4;
+    c4.logFile = folder() + "/c4err.log";
+    code4safety(&c4, 0);
+    d4close(createTable(&c4, name, folder() + "/MIO8.CDX"));
   }
+  struct rusage before;
+  getrusage(RUSAGE_CHILDREN, &before);
+  int fds[2];
+  if (pipe(fds) != 0) std::abort();
+  auto t0 = Clock::now();
+  for (int w = 0; w < kWriters; ++w) {
+    if (fork() != 0) continue;
+    close(fds[0]);
+    RowReader rows(rowsFile, w * each);
+    Code4 c4;
+    c4.logFile = folder() + "/c4err.log";
+    c4.journalSync = 0;
+    Data4* d4 = d4open(&c4, name.c_str());
+    if (!d4) _exit(1);
+    double sum = 0, most = 0;
+    for (long r = 0; r < each; ++r) {
+      auto w0 = Clock::now();
+      if (d4lockAppend(d4) != 0) _exit(2);
+      double waited = since(w0) * 1000.0;
+      sum += waited;
+      most = std::max(most, waited);
+      d4appendStart(d4, 0);
+      char* rec = d4record(d4);
+      rec[0] = ' ';
+      std::memcpy(rec + 1, rows.next(), MIO_ROWLEN);
+      if (d4append(d4) != 0) _exit(3);
+      d4unlock(d4);
+    }
+    if (d4close(d4) != 0) _exit(5);
+    double out[3] = {sum / static_cast<double>(each), most, peakMB()};
+    if (write(fds[1], out, sizeof out) != sizeof out) _exit(4);
+    _exit(0);
+  }
+  close(fds[1]);
+  double sumMean = 0, maxMs = 0, peak = 0;
+  for (int w = 0; w < kWriters; ++w) {
+    double in[3];
+    if (read(fds[0], in, sizeof in) != sizeof in) std::abort();
+    sumMean += in[0];
+    maxMs = std::max(maxMs, in[1]);
+    peak = std::max(peak, in[2]);
+  }
+  close(fds[0]);
+  for (int w = 0; w < kWriters; ++w) {
+    int status = 0;
+    if (wait(&status) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+  }
+  const double seconds = since(t0);
+  struct rusage after;
+  getrusage(RUSAGE_CHILDREN, &after);
+  auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  double cpu = secs(after.ru_utime) - secs(before.ru_utime) + secs(after.ru_stime) - secs(before.ru_stime);
+  return {seconds, peak, {{"cpu", cpu}, {"mean", sumMean / kWriters}, {"max", maxMs}}};
+}
+
+void BM_AppendEightWriters(benchmark::State& state) {
+  const long each = state.range(0);
+  data("rows", each * kWriters);
+  Result r;
+  if (!timedInChild(state, "AppendEightWriters", each, 0, &r)) return;
   const double total = static_cast<double>(each * kWriters);
   state.counters["rows_per_s"] = benchmark::Counter(total, benchmark::Counter::kIsRate);
-  state.counters["cpu_s_per_1000"] = cpu / total * 1000.0;
-  state.counters["wait_mean_ms"] = meanMs;
-  state.counters["wait_max_ms"] = maxMs;
+  state.counters["cpu_s_per_1000"] = counter(r, "cpu") / total * 1000.0;
+  state.counters["wait_mean_ms"] = counter(r, "mean");
+  state.counters["wait_max_ms"] = counter(r, "max");
 }
 
 // soft seeks of the workload's keys on MIO_MATD (n rows appended by BM_AppendExclusive before),
-// the table opened exclusively (second argument 0) or shared (1)
-void BM_SeekMatd(benchmark::State& state) {
-  const long n = state.range(0);
-  const bool shared = state.range(1) != 0;
+// the table opened exclusively (second argument 0) or shared (1); the open is not timed
+Result childSeekMatd(long n, long shared) {
   std::string keys = readAll(data("seeks", 100000));
   const long k = static_cast<long>(keys.size() / 26);
   Code4 c4;
@@ -249,74 +385,72 @@ void BM_SeekMatd(benchmark::State& state) {
   d4tagSelect(d4, d4tag(d4, "MIO_MATD"));
   long found = 0;
   std::string key(26, ' ');
-  for (auto _ : state) {
-    for (long i = 0; i < k; ++i) {
-      std::memcpy(key.data(), keys.data() + i * 26, 26);
-      if (d4seek(d4, key.c_str()) == r4success) ++found;
-    }
+  auto t0 = Clock::now();
+  for (long i = 0; i < k; ++i) {
+    std::memcpy(key.data(), keys.data() + i * 26, 26);
+    if (d4seek(d4, key.c_str()) == r4success) ++found;
   }
+  const double seconds = since(t0);
   d4close(d4);
-  state.counters["seeks_per_s"] = benchmark::Counter(static_cast<double>(k), benchmark::Counter::kIsRate);
-  state.counters["found"] = static_cast<double>(found);
+  return {seconds, 0, {{"seeks", static_cast<double>(k)}, {"found", static_cast<double>(found)}}};
+}
+
+void BM_SeekMatd(benchmark::State& state) {
+  data("seeks", 100000);
+  Result r;
+  if (!timedInChild(state, "SeekMatd", state.range(0), state.range(1), &r)) return;
+  state.counters["seeks_per_s"] = benchmark::Counter(counter(r, "seeks"), benchmark::Counter::kIsRate);
+  state.counters["found"] = counter(r, "found");
 }
 
 // a full walk of MIO_MATD, the table opened exclusively (second argument 0) or shared (1)
-void BM_WalkMatd(benchmark::State& state) {
-  const long n = state.range(0);
+Result childWalkMatd(long n, long shared) {
   Code4 c4;
   c4.logFile = folder() + "/c4err.log";
-  if (state.range(1) == 0) code4accessMode(&c4, OPEN4DENY_RW);
+  if (!shared) code4accessMode(&c4, OPEN4DENY_RW);
   Data4* d4 = d4open(&c4, table(n).c_str());
   if (!d4) std::abort();
   d4tagSelect(d4, d4tag(d4, "MIO_MATD"));
   long rows = 0;
-  for (auto _ : state) {
-    for (int rc = d4top(d4); rc == 0 && !d4eof(d4); rc = d4skip(d4, 1)) ++rows;
-  }
+  auto t0 = Clock::now();
+  for (int rc = d4top(d4); rc == 0 && !d4eof(d4); rc = d4skip(d4, 1)) ++rows;
+  const double seconds = since(t0);
   d4close(d4);
-  if (rows != n) state.SkipWithError("walk did not see every row");
-  state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
+  return {seconds, 0, {{"rows", static_cast<double>(rows)}}};
 }
 
-// the re-index in a fresh process of its own (this program run with --reindex), so that the
-// peak memory it reports is the re-index's own
-std::string self;
+void BM_WalkMatd(benchmark::State& state) {
+  const long n = state.range(0);
+  Result r;
+  if (!timedInChild(state, "WalkMatd", n, state.range(1), &r)) return;
+  if (counter(r, "rows") != static_cast<double>(n)) state.SkipWithError("walk did not see every row");
+  state.counters["rows_per_s"] = benchmark::Counter(counter(r, "rows"), benchmark::Counter::kIsRate);
+}
 
-int reindexChild(const char* path) {
+// the re-index of the table BM_AppendExclusive made
+Result childReindex(long n, long) {
   Code4 c4;
-  c4.logFile = std::filesystem::path(path).parent_path().string() + "/c4err.log";
+  c4.logFile = folder() + "/c4err.log";
   code4accessMode(&c4, OPEN4DENY_RW);
-  Data4* d4 = d4open(&c4, path);
-  auto t0 = std::chrono::steady_clock::now();
-  int rc = d4 ? d4reindex(d4) : -1;
-  if (d4) d4close(d4);
-  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  struct rusage ru;
-  getrusage(RUSAGE_SELF, &ru);
-  printf("%f %f %d\n", s, static_cast<double>(ru.ru_maxrss) / 1024.0, rc);
-  return 0;
+  Data4* d4 = d4open(&c4, table(n).c_str());
+  if (!d4) std::abort();
+  auto t0 = Clock::now();
+  if (d4reindex(d4) != 0 || d4close(d4) != 0) std::abort();
+  return {since(t0), 0, {}};
 }
 
 void BM_Reindex(benchmark::State& state) {
   const long n = state.range(0);
-  double seconds = 0, peakMB = 0;
-  for (auto _ : state) {
-    std::string cmd = self + " --reindex " + table(n);
-    FILE* f = popen(cmd.c_str(), "r");
-    int rc = -1;
-    if (!f || fscanf(f, "%lf %lf %d", &seconds, &peakMB, &rc) != 3 || rc != 0) state.SkipWithError("re-index failed");
-    if (f) pclose(f);
-    state.SetIterationTime(seconds);
-  }
-  state.counters["seconds"] = seconds;
-  state.counters["peak_MB"] = peakMB;
+  Result r;
+  if (!timedInChild(state, "Reindex", n, 0, &r)) return;
+  state.counters["seconds"] = r.seconds;
   state.counters["cdx_MB"] = static_cast<double>(std::filesystem::file_size(index(n))) / 1e6;
 }
 
 // The floors on the same machine, so that the figures above compare by ratio within one run.
 // Seeks: the keys of MIO_MATD (MAT_NO1 + MIO_DAY) of the first n rows sorted in one array in
 // memory, a binary search for each seek key and a copy of the row found, as a seek loads its
-// record.
+// record. (The floors hold the rows in memory: that is what they measure.)
 constexpr unsigned kMatdKey = 26;
 
 // the first n rows of the workload, with their MIO_MATD keys sorted (equal keys in row order)
@@ -345,8 +479,7 @@ struct SortedRows {
   }
 };
 
-void BM_FloorSeek(benchmark::State& state) {
-  const long n = state.range(0);
+Result childFloorSeek(long n, long) {
   constexpr unsigned kKey = kMatdKey;
   SortedRows s(n);
   const std::string& rows = s.rows;
@@ -356,44 +489,57 @@ void BM_FloorSeek(benchmark::State& state) {
   const long k = static_cast<long>(seekKeys.size() / kKey);
   char record[MIO_ROWLEN + 1];
   long found = 0;
-  for (auto _ : state) {
-    for (long i = 0; i < k; ++i) {
-      const char* key = seekKeys.data() + i * kKey;
-      long lo = 0, hi = n;
-      while (lo < hi) {
-        long mid = (lo + hi) / 2;
-        if (std::memcmp(&sorted[mid * kKey], key, kKey) < 0) lo = mid + 1;
-        else hi = mid;
-      }
-      if (lo == n) continue;
-      std::memcpy(record + 1, rows.data() + static_cast<size_t>(order[lo]) * MIO_ROWLEN, MIO_ROWLEN);
-      if (std::memcmp(&sorted[lo * kKey], key, kKey) == 0) ++found;
-      benchmark::DoNotOptimize(record);
+  auto t0 = Clock::now();
+  for (long i = 0; i < k; ++i) {
+    const char* key = seekKeys.data() + i * kKey;
+    long lo = 0, hi = n;
+    while (lo < hi) {
+      long mid = (lo + hi) / 2;
+      if (std::memcmp(&sorted[mid * kKey], key, kKey) < 0) lo = mid + 1;
+      else hi = mid;
     }
+    if (lo == n) continue;
+    std::memcpy(record + 1, rows.data() + static_cast<size_t>(order[lo]) * MIO_ROWLEN, MIO_ROWLEN);
+    if (std::memcmp(&sorted[lo * kKey], key, kKey) == 0) ++found;
+    benchmark::DoNotOptimize(record);
   }
-  state.counters["seeks_per_s"] = benchmark::Counter(static_cast<double>(k), benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["found"] = static_cast<double>(found / static_cast<long>(state.iterations()));
+  const double seconds = since(t0);
+  return {seconds, 0, {{"seeks", static_cast<double>(k)}, {"found", static_cast<double>(found)}}};
+}
+
+void BM_FloorSeek(benchmark::State& state) {
+  data("rows", state.range(0));
+  data("seeks", 100000);
+  Result r;
+  if (!timedInChild(state, "FloorSeek", state.range(0), 0, &r)) return;
+  state.counters["seeks_per_s"] = benchmark::Counter(counter(r, "seeks"), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["found"] = counter(r, "found");
 }
 
 // Walk: every row copied in key order, as a walk loads each record.
-void BM_FloorWalk(benchmark::State& state) {
-  const long n = state.range(0);
+Result childFloorWalk(long n, long) {
   SortedRows s(n);
   char record[MIO_ROWLEN + 1];
-  for (auto _ : state) {
-    for (uint32_t r : s.order) {
-      std::memcpy(record + 1, s.rows.data() + static_cast<size_t>(r) * MIO_ROWLEN, MIO_ROWLEN);
-      benchmark::DoNotOptimize(record);
-    }
+  auto t0 = Clock::now();
+  for (uint32_t r : s.order) {
+    std::memcpy(record + 1, s.rows.data() + static_cast<size_t>(r) * MIO_ROWLEN, MIO_ROWLEN);
+    benchmark::DoNotOptimize(record);
   }
+  return {since(t0), 0, {}};
+}
+
+void BM_FloorWalk(benchmark::State& state) {
+  const long n = state.range(0);
+  data("rows", n);
+  Result r;
+  if (!timedInChild(state, "FloorWalk", n, 0, &r)) return;
   state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // Shared append: the calls no shared append can do without, a row at a time: the table's append
 // lock, the record and the count written, the index lock taken and given back, the table unlocked.
-void BM_FloorLockWrite(benchmark::State& state) {
-  const long n = state.range(0);
-  std::string rows = readAll(data("rows", n));
+Result childFloorLockWrite(long n, long) {
+  RowReader rows(data("rows", n));
   std::string name = folder() + "/FLOOR.DBF", index = folder() + "/FLOOR.CDX";
   auto lock = [](int fd, short type, off_t at, off_t len) {
     struct flock f {};
@@ -403,46 +549,72 @@ void BM_FloorLockWrite(benchmark::State& state) {
     f.l_len = len;
     if (fcntl(fd, F_SETLK, &f) != 0) std::abort();
   };
-  for (auto _ : state) {
-    int fd = open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    int ix = open(index.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ix < 0) std::abort();
-    char count[4] = {};
-    char record[MIO_ROWLEN + 1];
-    for (long r = 0; r < n; ++r) {
-      lock(fd, F_WRLCK, 0x40000000, 1);
-      lock(ix, F_WRLCK, 0x7FFFFFFE, 1);
-      record[0] = ' ';
-      std::memcpy(record + 1, rows.data() + static_cast<size_t>(r) * MIO_ROWLEN, MIO_ROWLEN);
-      if (pwrite(fd, record, sizeof record, MIO_DBF_HEADER + static_cast<off_t>(r) * sizeof record) != sizeof record ||
-          pwrite(fd, count, sizeof count, 4) != sizeof count)
-        std::abort();
-      lock(ix, F_UNLCK, 0x7FFFFFFE, 1);
-      lock(fd, F_UNLCK, 0, 0);
-    }
-    close(fd);
-    close(ix);
+  auto t0 = Clock::now();
+  int fd = open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  int ix = open(index.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0 || ix < 0) std::abort();
+  char count[4] = {};
+  char record[MIO_ROWLEN + 1];
+  for (long r = 0; r < n; ++r) {
+    lock(fd, F_WRLCK, 0x40000000, 1);
+    lock(ix, F_WRLCK, 0x7FFFFFFE, 1);
+    record[0] = ' ';
+    std::memcpy(record + 1, rows.next(), MIO_ROWLEN);
+    if (pwrite(fd, record, sizeof record, MIO_DBF_HEADER + static_cast<off_t>(r) * sizeof record) != sizeof record ||
+        pwrite(fd, count, sizeof count, 4) != sizeof count)
+      std::abort();
+    lock(ix, F_UNLCK, 0x7FFFFFFE, 1);
+    lock(fd, F_UNLCK, 0, 0);
   }
+  close(fd);
+  close(ix);
+  const double seconds = since(t0);
   std::filesystem::remove(name);
   std::filesystem::remove(index);
+  return {seconds, 0, {}};
+}
+
+void BM_FloorLockWrite(benchmark::State& state) {
+  const long n = state.range(0);
+  data("rows", n);
+  Result r;
+  if (!timedInChild(state, "FloorLockWrite", n, 0, &r)) return;
   state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_AppendExclusive)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AppendShared)->Args({100000, 0})->Args({10000, 1})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AppendToFull)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AppendEightWriters)->Arg(2500)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SeekMatd)->Args({100000, 0})->Args({1000000, 0})->Args({1000000, 1})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WalkMatd)->Args({100000, 0})->Args({1000000, 0})->Args({1000000, 1})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AppendExclusive)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_AppendShared)->Args({100000, 0})->Args({10000, 1})->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_AppendToFull)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_AppendEightWriters)->Arg(2500)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_SeekMatd)->Args({100000, 0})->Args({1000000, 0})->Args({1000000, 1})->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_WalkMatd)->Args({100000, 0})->Args({1000000, 0})->Args({1000000, 1})->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Reindex)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_FloorSeek)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FloorWalk)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FloorLockWrite)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FloorSeek)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_FloorWalk)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_FloorLockWrite)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// the cases a child runs (--case NAME A B FOLDER)
+struct ChildCase {
+  const char* name;
+  Result (*run)(long, long);
+};
+const ChildCase kCases[] = {
+    {"AppendExclusive", childAppendExclusive}, {"AppendShared", childAppendShared},
+    {"AppendToFull", childAppendToFull},       {"AppendEightWriters", childAppendEightWriters},
+    {"SeekMatd", childSeekMatd},               {"WalkMatd", childWalkMatd},
+    {"Reindex", childReindex},                 {"FloorSeek", childFloorSeek},
+    {"FloorWalk", childFloorWalk},             {"FloorLockWrite", childFloorLockWrite},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--reindex") == 0) return reindexChild(argv[2]);
+  if (argc == 6 && std::strcmp(argv[1], "--case") == 0) {
+    childFolder = argv[5];
+    for (const ChildCase& c : kCases)
+      if (std::strcmp(argv[2], c.name) == 0) return report(c.run(std::atol(argv[3]), std::atol(argv[4])));
+    return 2;
+  }
   self = argv[0];
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

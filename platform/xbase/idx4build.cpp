@@ -7,8 +7,12 @@
 //   0      the file header (the tag directory's header in a .CDX, the tag header in an .IDX)
 //   then   per tag: its 1024-byte header (.CDX), its tree, and a unique tag's companion tree
 //   last   the tag directory's tree (.CDX)
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -125,22 +129,10 @@ struct TagBuild {
   xb_cdx::Built tree, all;
 };
 
-void buildOne(Tag4* t, Gathered* g, TagBuild* out) {
+// the trees of a tag from its entries in storage order
+void buildSorted(Tag4* t, const Gathered& sorted, TagBuild* out) {
   const unsigned kl = t->keyLen;
   const uint8_t pad = t->numeric ? 0 : ' ';
-  // sort, then lay the entries out in that order once, so that building reads them in sequence
-  Gathered sorted;
-  {
-    std::vector<uint32_t> order = sortEntries(*g, kl, false);  // descending tags too (bindTrees)
-    sorted.keys.resize(order.size() * kl);
-    sorted.recs.resize(order.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-      std::memcpy(sorted.keys.data() + i * kl, g->keys.data() + static_cast<size_t>(order[i]) * kl, kl);
-      sorted.recs[i] = g->recs[order[i]];
-    }
-  }
-  Gathered().keys.swap(g->keys);
-  Gathered().recs.swap(g->recs);
   const size_t n = sorted.recs.size();
   if (!t->unique) {
     xb_cdx::buildTree(sorted.keys.data(), sorted.recs.data(), n, kl, pad, 0, &out->tree);
@@ -160,6 +152,191 @@ void buildOne(Tag4* t, Gathered* g, TagBuild* out) {
   }
   xb_cdx::buildTree(sorted.keys.data(), sorted.recs.data(), holders.size(), kl, pad, 0, &out->tree, holders.data());
   xb_cdx::buildTree(sorted.keys.data(), sorted.recs.data(), others.size(), kl, pad, 0, &out->all, others.data());
+}
+
+void buildOne(Tag4* t, Gathered* g, TagBuild* out) {
+  const unsigned kl = t->keyLen;
+  // sort, then lay the entries out in that order once, so that building reads them in sequence
+  Gathered sorted;
+  {
+    std::vector<uint32_t> order = sortEntries(*g, kl, false);  // descending tags too (bindTrees)
+    sorted.keys.resize(order.size() * kl);
+    sorted.recs.resize(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+      std::memcpy(sorted.keys.data() + i * kl, g->keys.data() + static_cast<size_t>(order[i]) * kl, kl);
+      sorted.recs[i] = g->recs[order[i]];
+    }
+  }
+  Gathered().keys.swap(g->keys);
+  Gathered().recs.swap(g->recs);
+  buildSorted(t, sorted, out);
+}
+
+// work() run on up to count threads at once, the caller's among them
+template <class F>
+void onWorkers(size_t count, F&& work) {
+  const unsigned workers = std::max(1u, std::min<unsigned>({std::thread::hardware_concurrency(), 8u, static_cast<unsigned>(count)}));
+  std::vector<std::thread> pool;
+  for (unsigned w = 1; w < workers; ++w) pool.emplace_back(work);
+  work();
+  for (auto& th : pool) th.join();
+}
+
+// ---- put-aside entries beyond their budget: sorted runs in a spill file -------------------------
+// A run holds one tag's entries in storage order, each as the length of the key prefix it shares
+// with the entry before (1 byte), the rest of its key, and its record number (4 bytes LE).
+
+constexpr size_t kRunBuffer = 256u << 10;
+
+// how many leading bytes two keys of length kl have in common
+unsigned sharedPrefix(const uint8_t* a, const uint8_t* b, unsigned kl) {
+  unsigned i = 0;
+  for (; i + 8 <= kl; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return i + static_cast<unsigned>(__builtin_ctzll(x ^ y) / 8);  // little-endian
+  }
+  while (i < kl && a[i] == b[i]) ++i;
+  return i;
+}
+
+// the entries of one run, read back a piece at a time
+class RunReader {
+ public:
+  RunReader(int fd, const Tag4::Run& r, unsigned kl) : fd_(fd), at_(r.at), end_(r.at + r.bytes), left_(r.count), kl_(kl), key_(kl, 0) {}
+  // 1 an entry (key(), rec()), 0 the run's end, < 0 -errno
+  int next() {
+    if (!left_) return 0;
+    if (have_ - used_ < 1 + kl_ + 4 && at_ < end_) {
+      int rc = fill();
+      if (rc < 0) return rc;
+    }
+    if (have_ - used_ < 1) return -EIO;
+    const uint8_t* p = buf_.data() + used_;
+    const unsigned shared = p[0], rest = kl_ - (shared <= kl_ ? shared : kl_);
+    if (shared > kl_ || have_ - used_ < 1 + rest + 4) return -EIO;  // not what was written
+    std::memcpy(key_.data() + shared, p + 1, rest);
+    rec_ = xb_cdx::getLE32(p + 1 + rest);
+    used_ += 1 + rest + 4;
+    --left_;
+    return 1;
+  }
+  const uint8_t* key() const { return key_.data(); }
+  uint32_t rec() const { return rec_; }
+
+ private:
+  int fill() {
+    const size_t rest = have_ - used_;
+    if (buf_.empty()) buf_.resize(kRunBuffer);
+    std::memmove(buf_.data(), buf_.data() + used_, rest);
+    used_ = 0;
+    const unsigned long long want = std::min<unsigned long long>(buf_.size() - rest, end_ - at_);
+    int rc = xb_os::readExact(fd_, buf_.data() + rest, want, static_cast<long long>(at_));
+    if (rc < 0) return rc;
+    at_ += want;
+    have_ = rest + want;
+    return 0;
+  }
+  int fd_;
+  unsigned long long at_, end_;
+  size_t left_;
+  unsigned kl_;
+  std::vector<uint8_t> key_, buf_;
+  size_t used_ = 0, have_ = 0;
+  uint32_t rec_ = 0;
+};
+
+// A tag's put-aside entries in storage order: its runs and the entries still in memory (sorted
+// here) merged, equal keys by rising record number (the order they were appended in).
+class Merged {
+ public:
+  explicit Merged(Tag4* t) : t_(t), kl_(t->keyLen) {
+    for (const Tag4::Run& r : t->runs) runs_.emplace_back(t->index->spillFd, r, kl_);
+    order_ = xb_index::storageOrder(t->pendKeys.data(), t->pendRecs.size(), kl_, false);
+    head_.resize(runs_.size() + 1);
+  }
+  // 1 an entry (key(), rec()), 0 the end, < 0 -errno
+  int next() {
+    auto later = [this](size_t a, size_t b) { return this->later(a, b); };
+    if (!started_) {
+      started_ = true;
+      for (size_t s = 0; s <= runs_.size(); ++s) {
+        int rc = advance(s);
+        if (rc < 0) return rc;
+        if (rc) heap_.push_back(s);
+      }
+      std::make_heap(heap_.begin(), heap_.end(), later);
+    } else if (!heap_.empty()) {
+      std::pop_heap(heap_.begin(), heap_.end(), later);
+      const size_t s = heap_.back();
+      heap_.pop_back();
+      int rc = advance(s);
+      if (rc < 0) return rc;
+      if (rc) {
+        heap_.push_back(s);
+        std::push_heap(heap_.begin(), heap_.end(), later);
+      }
+    }
+    return heap_.empty() ? 0 : 1;
+  }
+  const uint8_t* key() const { return keyOf(heap_.front()); }
+  uint32_t rec() const { return recOf(heap_.front()); }
+
+ private:
+  // the memory's entries are source runs_.size()
+  int advance(size_t s) {
+    int rc;
+    if (s < runs_.size()) {
+      rc = runs_[s].next();
+    } else {
+      if (memStarted_) ++memAt_;
+      memStarted_ = true;
+      rc = memAt_ < order_.size() ? 1 : 0;
+    }
+    if (rc > 0) head_[s] = xb_cdx::keyWord(keyOf(s), 0, kl_);  // the first bytes, compared as one word
+    return rc;
+  }
+  const uint8_t* keyOf(size_t s) const {
+    return s < runs_.size() ? runs_[s].key() : t_->pendKeys.data() + static_cast<size_t>(order_[memAt_]) * kl_;
+  }
+  uint32_t recOf(size_t s) const { return s < runs_.size() ? runs_[s].rec() : t_->pendRecs[order_[memAt_]]; }
+  // the heap's order: its top is the least (key, record)
+  bool later(size_t a, size_t b) const {
+    if (head_[a] != head_[b]) return head_[a] > head_[b];
+    int c = kl_ > 8 ? std::memcmp(keyOf(a) + 8, keyOf(b) + 8, kl_ - 8) : 0;
+    return c ? c > 0 : recOf(a) > recOf(b);
+  }
+  Tag4* t_;
+  unsigned kl_;
+  std::vector<RunReader> runs_;
+  std::vector<uint32_t> order_;
+  size_t memAt_ = 0;
+  bool memStarted_ = false, started_ = false;
+  std::vector<size_t> heap_;
+  std::vector<uint64_t> head_;
+};
+
+int spillError(Index4* i4, int code, int err, const char* what) {
+  return error4describe(i4->data->codeBase, code, 0, what, i4->path.c_str(), xb_os::current().errorText(err).c_str());
+}
+
+// what the put-aside entries of a tag take in memory
+size_t memoryOf(const Tag4* t) { return t->pendRecs.size() * (t->keyLen + 4u); }
+
+void forgetPending(Index4* i4, Tag4* t) {
+  i4->pendBytes -= std::min(i4->pendBytes, memoryOf(t));
+  std::vector<uint8_t>().swap(t->pendKeys);
+  std::vector<uint32_t>().swap(t->pendRecs);
+  t->runs.clear();
+}
+
+// the spill holds nothing once no tag has a run in it
+void emptySpill(Index4* i4) {
+  for (auto& t : i4->tags)
+    if (!t->runs.empty()) return;
+  if (i4->spillFd >= 0 && i4->spillEnd) xb_os::current().truncate(i4->spillFd, 0);
+  i4->spillEnd = 0;
 }
 
 }  // namespace
@@ -212,7 +389,7 @@ int buildPending(Index4* i4) {
   std::vector<Tag4*> tags;
   for (auto& tp : i4->tags) {
     Tag4* t = tp.get();
-    if (t->bad || t->pendRecs.size() < kBulkFrom) continue;
+    if (t->bad || pendingCount(t) < kBulkFrom) continue;
     xb_cdx::Node* r = i4->load(t->hdr.root, t->tree.shape());
     if (!r) return e4index;
     if (!r->leaf || r->n()) continue;
@@ -226,41 +403,211 @@ int buildPending(Index4* i4) {
     tags.push_back(t);
   }
   if (tags.empty()) return 0;
-  std::vector<TagBuild> built(tags.size());
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t k; (k = next++) < tags.size();) {
-      Gathered g;
-      g.keys.swap(tags[k]->pendKeys);
-      g.recs.swap(tags[k]->pendRecs);
-      buildOne(tags[k], &g, &built[k]);
+  // Each tag needs its entries laid out sorted and then its pages: as many tags are built at once
+  // as kBuildBytes of that allow (one at least), and each tree goes to the end of the file as soon
+  // as it is built.
+  constexpr size_t kBuildBytes = 160u << 20;
+  auto cost = [](const Tag4* t) { return pendingCount(t) * (t->keyLen + 4u) * 3 / 2; };
+  std::mutex mu;
+  std::condition_variable freed;
+  size_t next = 0, inUse = 0;
+  int rc = 0, readErr = 0;
+  auto put = [&](Tag4* t, TagBuild& b) {  // with mu held
+    for (xb_cdx::Built* tree : {&b.tree, &b.all}) {
+      if (tree == &b.all && !t->unique) break;
+      const uint32_t base = static_cast<uint32_t>(i4->fileEnd);
+      relocateInterior(tree, base, t->keyLen);
+      if (rc == 0 && xb_os::writeAll(i4->fd, tree->pages.data(), tree->pages.size(), base) != 0)
+        rc = error4describe(i4->data->codeBase, e4write, 0, "cannot write index", i4->path.c_str(), t->name.c_str());
+      i4->fileEnd += tree->pages.size();
+      if (rc == 0) i4->fileLen = std::max(i4->fileLen, i4->fileEnd.load());
+      (tree == &b.tree ? t->hdr.root : t->hdr.companion) = tree->root;
     }
   };
-  const unsigned workers = std::max(1u, std::min<unsigned>({std::thread::hardware_concurrency(), 8u, static_cast<unsigned>(tags.size())}));
-  std::vector<std::thread> pool;
-  for (unsigned w = 1; w < workers; ++w) pool.emplace_back(work);
-  work();
-  for (auto& th : pool) th.join();
-  // each tree goes at the end of the file, as built
-  int rc = 0;
-  for (size_t k = 0; k < tags.size(); ++k) {
-    Tag4* t = tags[k];
-    for (xb_cdx::Built* b : {&built[k].tree, &built[k].all}) {
-      if (b == &built[k].all && !t->unique) break;
-      const uint32_t base = static_cast<uint32_t>(i4->fileEnd);
-      relocateInterior(b, base, t->keyLen);
-      if (rc == 0 && xb_os::writeAll(i4->fd, b->pages.data(), b->pages.size(), base) != 0)
-        rc = error4describe(i4->data->codeBase, e4write, 0, "cannot write index", i4->path.c_str(), t->name.c_str());
-      i4->fileEnd += b->pages.size();
-      if (rc == 0) i4->fileLen = std::max(i4->fileLen, i4->fileEnd.load());
-      (b == &built[k].tree ? t->hdr.root : t->hdr.companion) = b->root;
+  auto work = [&] {
+    std::unique_lock<std::mutex> lock(mu);
+    while (next < tags.size()) {
+      Tag4* t = tags[next];
+      const size_t need = cost(t);
+      if (inUse && inUse + need > kBuildBytes) {
+        freed.wait(lock);
+        continue;
+      }
+      ++next;
+      inUse += need;
+      lock.unlock();
+      Gathered sorted;
+      int err = 0;
+      {
+        Merged m(t);
+        const unsigned kl = t->keyLen;
+        sorted.keys.reserve(pendingCount(t) * kl);
+        sorted.recs.reserve(pendingCount(t));
+        for (int more; (more = m.next()) != 0;) {
+          if (more < 0) {
+            err = more;
+            break;
+          }
+          sorted.keys.insert(sorted.keys.end(), m.key(), m.key() + kl);
+          sorted.recs.push_back(m.rec());
+        }
+      }
+      std::vector<uint8_t>().swap(t->pendKeys);
+      std::vector<uint32_t>().swap(t->pendRecs);
+      TagBuild built;
+      if (!err) buildSorted(t, sorted, &built);
+      Gathered().keys.swap(sorted.keys);
+      Gathered().recs.swap(sorted.recs);
+      lock.lock();
+      if (err) {
+        if (!readErr) readErr = err;
+        t->bad = true;
+      } else {
+        put(t, built);
+      }
+      t->runs.clear();
+      if (rc < 0) t->bad = true;
+      t->hdrDirty = true;
+      ++t->mods;
+      inUse -= need;
+      freed.notify_all();
     }
-    if (rc < 0) t->bad = true;
-    t->hdrDirty = true;
-    ++t->mods;
-    i4->changed = true;
-  }
+  };
+  onWorkers(tags.size(), work);
+  i4->changed = true;
+  if (readErr && rc == 0) rc = spillError(i4, e4read, readErr, "cannot read the index's put-aside keys");
   return rc;
+}
+
+size_t pendingCount(const Tag4* t) {
+  size_t n = t->pendRecs.size();
+  for (const Tag4::Run& r : t->runs) n += r.count;
+  return n;
+}
+
+int spillPending(Index4* i4) {
+  int rc = finishSpill(i4);
+  if (rc < 0) return rc;
+  xb_os::Os& os = xb_os::current();
+  if (i4->spillFd < 0) {
+    // beside the index (the same file system, where this user may write), gone at once from the
+    // folder: the file lives as long as the descriptor
+    int fd = -1;
+    std::string name;
+    for (int k = 0; k < 100 && fd < 0; ++k) {
+      name = i4->path + "." + std::to_string(getpid()) + "-" + std::to_string(k) + ".tmp";
+      fd = os.open(name, xb_os::OpenMode::createExclusive);
+      if (fd != -EEXIST) break;
+    }
+    if (fd < 0) return spillError(i4, e4create, fd, "cannot make the index's file of put-aside keys");
+    os.remove(name);
+    i4->spillFd = fd;
+    i4->spillEnd = 0;
+  }
+  std::vector<Tag4*> tags;
+  for (auto& tp : i4->tags) {
+    Tag4* t = tp.get();
+    if (t->pendRecs.empty()) continue;
+    t->spillKeys.swap(t->pendKeys);
+    t->spillRecs.swap(t->pendRecs);
+    // as many as this run holds come next: room for them at once, and no more
+    t->pendKeys.reserve(t->spillKeys.size());
+    t->pendRecs.reserve(t->spillRecs.size());
+    tags.push_back(t);
+  }
+  i4->pendBytes = 0;
+  // sorted and encoded side by side; written one at a time, each run whole or not at all
+  i4->spiller = std::thread([i4, tags = std::move(tags)] {
+    std::mutex mu;
+    std::atomic<size_t> next{0};
+    int err = 0;
+    auto work = [&] {
+      std::vector<uint8_t> out;
+      for (size_t k; (k = next++) < tags.size();) {
+        Tag4* t = tags[k];
+        const unsigned kl = t->keyLen;
+        const size_t n = t->spillRecs.size();
+        std::vector<uint32_t> order = xb_index::storageOrder(t->spillKeys.data(), n, kl, false);
+        out.resize(n * (kl + 5));
+        uint8_t* p = out.data();
+        const uint8_t* prev = nullptr;
+        for (uint32_t i : order) {
+          const uint8_t* key = t->spillKeys.data() + static_cast<size_t>(i) * kl;
+          const unsigned shared = prev ? sharedPrefix(prev, key, kl) : 0;
+          *p++ = static_cast<uint8_t>(shared);
+          std::memcpy(p, key + shared, kl - shared);
+          p += kl - shared;
+          xb_cdx::putLE32(p, t->spillRecs[i]);
+          p += 4;
+          prev = key;
+        }
+        const size_t bytes = static_cast<size_t>(p - out.data());
+        std::lock_guard<std::mutex> lock(mu);
+        if (err) continue;
+        int rc = xb_os::writeAll(i4->spillFd, out.data(), bytes, static_cast<long long>(i4->spillEnd));
+        if (rc < 0) {
+          err = rc;  // this tag's entries are put aside again (finishSpill)
+          continue;
+        }
+        t->runs.push_back({i4->spillEnd, bytes, n});
+        i4->spillEnd += bytes;
+        std::vector<uint8_t>().swap(t->spillKeys);
+        std::vector<uint32_t>().swap(t->spillRecs);
+      }
+    };
+    onWorkers(tags.size(), work);
+    i4->spillErr = err;
+  });
+  return 0;
+}
+
+int finishSpill(Index4* i4, bool report) {
+  if (!i4->spiller.joinable()) return 0;
+  i4->spiller.join();
+  // the entries of a run not written go back before those put aside since (record order)
+  for (auto& tp : i4->tags) {
+    Tag4* t = tp.get();
+    if (t->spillRecs.empty()) continue;
+    t->pendKeys.insert(t->pendKeys.begin(), t->spillKeys.begin(), t->spillKeys.end());
+    t->pendRecs.insert(t->pendRecs.begin(), t->spillRecs.begin(), t->spillRecs.end());
+    i4->pendBytes += t->spillRecs.size() * (t->keyLen + 4u);
+    std::vector<uint8_t>().swap(t->spillKeys);
+    std::vector<uint32_t>().swap(t->spillRecs);
+  }
+  const int err = i4->spillErr;
+  i4->spillErr = 0;
+  return err && report ? spillError(i4, e4write, err, "cannot write the index's put-aside keys") : 0;
+}
+
+int drainPending(Index4* i4, Tag4* t, const std::function<int(const uint8_t* key, uint32_t rec)>& add) {
+  int err = 0;
+  {
+    Merged m(t);
+    for (int more; (more = m.next()) != 0;) {
+      if (more < 0) {
+        err = more;
+        break;
+      }
+      if (add(m.key(), m.rec()) != 0) break;
+    }
+  }
+  forgetPending(i4, t);
+  emptySpill(i4);
+  return err ? spillError(i4, e4read, err, "cannot read the index's put-aside keys") : 0;
+}
+
+void dropPending(Index4* i4) {
+  finishSpill(i4, false);
+  for (auto& t : i4->tags) forgetPending(i4, t.get());
+  i4->pendBytes = 0;
+  emptySpill(i4);
+}
+
+void closeSpill(Index4* i4) {
+  if (i4->spiller.joinable()) i4->spiller.join();
+  if (i4->spillFd >= 0) xb_os::current().close(i4->spillFd);
+  i4->spillFd = -1;
+  i4->spillEnd = 0;
 }
 
 int buildFile(Index4* i4, bool fresh) {
@@ -270,9 +617,8 @@ int buildFile(Index4* i4, bool fresh) {
   if (!fresh && !d4->exclusive)
     return error4describe(c4, e4lock, r4locked, "re-index needs the table held exclusively", d4->path.c_str(), nullptr);
   std::vector<Tag4*> tags;
+  dropPending(i4);  // the build takes every record from the table
   for (auto& t : i4->tags) {
-    std::vector<uint8_t>().swap(t->pendKeys);  // the build takes every record from the table
-    std::vector<uint32_t>().swap(t->pendRecs);
     if (t->bad || t->keyLen != t->hdr.keyLen) {  // a tag damaged at open gets its true shape back
       int rc = setupTag(t.get(), d4);
       if (rc < 0) return rc;
@@ -336,7 +682,6 @@ int buildFile(Index4* i4, bool fresh) {
     std::vector<Gathered> gathered;
     if ((rc = scanTable(d4, group, &gathered)) < 0) break;
     std::atomic<size_t> nextTag{0};
-    unsigned workers = std::max(1u, std::min<unsigned>({std::thread::hardware_concurrency(), 8u, static_cast<unsigned>(group.size())}));
     auto work = [&] {
       for (size_t k; (k = nextTag++) < group.size();) {
         buildOne(group[k], &gathered[k], &built[from + k]);
@@ -345,10 +690,7 @@ int buildFile(Index4* i4, bool fresh) {
         writeReady();
       }
     };
-    std::vector<std::thread> pool;
-    for (unsigned w = 1; w < workers; ++w) pool.emplace_back(work);
-    work();
-    for (auto& th : pool) th.join();
+    onWorkers(group.size(), work);
     from = to;
   }
   if (rc < 0) {

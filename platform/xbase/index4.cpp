@@ -589,6 +589,7 @@ void freeIndex(Index4* i4) {
     if (i4->data && i4->data->selected == t.get()) i4->data->selected = nullptr;
   }
   unmapFile(i4);
+  closeSpill(i4);
   if (i4->fd >= 0) xb_os::current().close(i4->fd);
   delete i4;
 }
@@ -1315,6 +1316,12 @@ int changeTags(Data4* d4, const char* oldImage, uint32_t rec, const std::functio
     }
   } report{w, written};
   if (int bad = damagedTag(d4); bad < 0) return bad;
+  // put-aside keys at their budget go to the spill before the record is written: when that
+  // fails, the append is refused with nothing changed
+  if (d4->exclusive && !oldImage)
+    for (Index4* i4 : d4->indexes)
+      if (exclusiveUse(i4) && i4->pendBytes >= i4->pendBudget)
+        if (int rc = spillPending(i4); rc < 0) return rc;
   // an exclusive table's tags may only put the keys aside (pendKeys): the record goes first
   if (d4->exclusive && w.run() != 0) return w.rc;
   // 1. keys before and after, per tag (or left to the lanes)
@@ -1342,7 +1349,7 @@ int changeTags(Data4* d4, const char* oldImage, uint32_t rec, const std::functio
         t->pendKeys.insert(t->pendKeys.end(), t->keyNew.begin(), t->keyNew.end());
         t->pendRecs.push_back(rec);
         t->index->pending = true;
-        if (t->pendKeys.size() >= (64u << 20) && (rc = applyPending(t->index)) < 0) break;  // memory bound
+        t->index->pendBytes += t->keyLen + 4u;
         continue;
       }
       // a missing companion is built from the table here, before the trees change side by side
@@ -1365,25 +1372,26 @@ namespace xb_index {
 int applyPending(Index4* i4) {
   if (!i4->pending) return 0;
   i4->pending = false;  // every tag's keys go in below, or are given up with an error
+  finishSpill(i4, false);  // what it could not write is in memory again, and goes in from there
   int result = buildPending(i4);
   for (auto& tp : i4->tags) {
     Tag4* t = tp.get();
-    if (t->pendRecs.empty()) continue;
+    if (!pendingCount(t)) continue;
     const unsigned kl = t->keyLen;
-    const uint8_t* keys = t->pendKeys.data();
-    std::vector<uint32_t> order = storageOrder(keys, t->pendRecs.size(), kl, false);
     std::string key(kl, ' ');
-    for (uint32_t k : order) {
-      if (result < 0 || t->bad) break;
-      key.assign(reinterpret_cast<const char*>(keys) + static_cast<size_t>(k) * kl, kl);
-      int rc = addEntry(t, key, t->pendRecs[k]);
-      if (rc == 0 && i4->cache.size() > i4->cacheLimit) rc = trimCache(i4);  // between entries: no page held
-      if (rc < 0) result = rc;
-    }
+    // in storage order, from the spill's runs and memory merged
+    int rc = drainPending(i4, t, [&](const uint8_t* k, uint32_t rec) {
+      if (result < 0 || t->bad) return 1;
+      key.assign(reinterpret_cast<const char*>(k), kl);
+      int r = addEntry(t, key, rec);
+      if (r == 0 && i4->cache.size() > i4->cacheLimit) r = trimCache(i4);  // between entries: no page held
+      if (r < 0) result = r;
+      return r;
+    });
+    if (rc < 0 && result == 0) result = rc;
     ++t->mods;
-    std::vector<uint8_t>().swap(t->pendKeys);
-    std::vector<uint32_t>().swap(t->pendRecs);
   }
+  dropPending(i4);
   return result;
 }
 

@@ -58,8 +58,10 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -99,6 +101,15 @@ struct Tag4 {
   // index (applyPending), so that a run of appends fills each tree in key order
   std::vector<uint8_t> pendKeys;
   std::vector<uint32_t> pendRecs;
+  // entries put aside before, sorted and written to the file's spill (Index4::spillFd) when the
+  // file's put-aside entries reached their budget, in the order they were put aside
+  struct Run {
+    unsigned long long at = 0, bytes = 0;
+    size_t count = 0;
+  };
+  std::vector<Run> runs;
+  std::vector<uint8_t> spillKeys;  // the entries being written as the next run, meanwhile
+  std::vector<uint32_t> spillRecs;
 
   std::string keyOld, keyNew, scratch;
   bool inOld = false, inNew = false;
@@ -126,6 +137,14 @@ struct Index4 : xb_cdx::Store {
   std::atomic<unsigned long long> fileEnd{0};  // read by trees changed side by side (C6)
   bool changed = false;     // pages changed since the counter was last raised
   bool pending = false;     // a tag may hold keys put aside (Tag4::pendKeys)
+  // the put-aside entries of all tags in memory (keys and record numbers) are kept under
+  // pendBudget bytes: beyond it they go to runs in an unlinked spill file, merged when applied
+  size_t pendBytes = 0;
+  size_t pendBudget = 40u << 20;
+  int spillFd = -1;
+  unsigned long long spillEnd = 0;
+  std::thread spiller;  // sorts and writes the runs beside the appends that follow
+  int spillErr = 0;     // -errno of the last run's write (the spiller's, read once it ended)
   int lockHeld = 0;         // 0 none, 1 shared, 2 exclusive
   bool held = false;        // write lock kept by checkUnique for the change that follows
   bool changeHeld = false;  // write lock kept to the end of a shared change (J3, table4.h)
@@ -211,6 +230,20 @@ int collectTag(Tag4* t, std::vector<uint8_t>* keys, std::vector<uint32_t>* recs)
 // exclusive use: the tags whose trees are still empty are built bottom-up from their pending
 // entries and written at the end of the file (idx4build.cpp)
 int buildPending(Index4* i4);
+// exclusive use: every tag's put-aside entries are sorted and written to the spill file as one
+// run each by a thread of their own, once the runs written before are done; gives the error of
+// those (their entries not written are put aside again: nothing is lost)
+int spillPending(Index4* i4);
+// waits for the runs being written; their error, as spillPending (reported unless told not to)
+int finishSpill(Index4* i4, bool report = true);
+// the put-aside entries of a tag, spilled or not
+size_t pendingCount(const Tag4* t);
+// every tag's put-aside entries in storage order (key, then record), runs and memory merged,
+// handed to add until it returns < 0; the entries are then dropped, the spill emptied
+int drainPending(Index4* i4, Tag4* t, const std::function<int(const uint8_t* key, uint32_t rec)>& add);
+// forgets every put-aside entry and the spill's runs (the trees are built from the table)
+void dropPending(Index4* i4);
+void closeSpill(Index4* i4);
 
 void bindTrees(Tag4* t, int number);
 bool exclusiveUse(const Index4* i4);
