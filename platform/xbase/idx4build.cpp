@@ -485,9 +485,28 @@ size_t pendingCount(const Tag4* t) {
   return n;
 }
 
+// waits for the runs being written: -errno when one failed, whose entries are put aside again
+int joinSpill(Index4* i4) {
+  if (!i4->spiller.joinable()) return 0;
+  i4->spiller.join();
+  // the entries of a run not written go back before those put aside since (record order)
+  for (auto& tp : i4->tags) {
+    Tag4* t = tp.get();
+    if (t->spillRecs.empty()) continue;
+    t->pendKeys.insert(t->pendKeys.begin(), t->spillKeys.begin(), t->spillKeys.end());
+    t->pendRecs.insert(t->pendRecs.begin(), t->spillRecs.begin(), t->spillRecs.end());
+    i4->pendBytes += t->spillRecs.size() * (t->keyLen + 4u);
+    std::vector<uint8_t>().swap(t->spillKeys);
+    std::vector<uint32_t>().swap(t->spillRecs);
+  }
+  const int err = i4->spillErr;
+  i4->spillErr = 0;
+  if (err) i4->spillFailed = true;
+  return err;
+}
+
 int spillPending(Index4* i4) {
-  int rc = finishSpill(i4);
-  if (rc < 0) return rc;
+  joinSpill(i4);
   xb_os::Os& os = xb_os::current();
   if (i4->spillFd < 0) {
     // beside the index (the same file system, where this user may write), gone at once from the
@@ -558,24 +577,16 @@ int spillPending(Index4* i4) {
     onWorkers(tags.size(), work);
     i4->spillErr = err;
   });
+  if (i4->spillFailed) {
+    // the write before failed: this one is waited for, and while it fails no append is taken
+    if (int rc = finishSpill(i4); rc < 0) return rc;
+    i4->spillFailed = false;
+  }
   return 0;
 }
 
 int finishSpill(Index4* i4, bool report) {
-  if (!i4->spiller.joinable()) return 0;
-  i4->spiller.join();
-  // the entries of a run not written go back before those put aside since (record order)
-  for (auto& tp : i4->tags) {
-    Tag4* t = tp.get();
-    if (t->spillRecs.empty()) continue;
-    t->pendKeys.insert(t->pendKeys.begin(), t->spillKeys.begin(), t->spillKeys.end());
-    t->pendRecs.insert(t->pendRecs.begin(), t->spillRecs.begin(), t->spillRecs.end());
-    i4->pendBytes += t->spillRecs.size() * (t->keyLen + 4u);
-    std::vector<uint8_t>().swap(t->spillKeys);
-    std::vector<uint32_t>().swap(t->spillRecs);
-  }
-  const int err = i4->spillErr;
-  i4->spillErr = 0;
+  const int err = joinSpill(i4);
   return err && report ? spillError(i4, e4write, err, "cannot write the index's put-aside keys") : 0;
 }
 

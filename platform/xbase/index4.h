@@ -145,6 +145,7 @@ struct Index4 : xb_cdx::Store {
   unsigned long long spillEnd = 0;
   std::thread spiller;  // sorts and writes the runs beside the appends that follow
   int spillErr = 0;     // -errno of the last run's write (the spiller's, read once it ended)
+  bool spillFailed = false;  // a run's write failed: the next one is waited for
   int lockHeld = 0;         // 0 none, 1 shared, 2 exclusive
   bool held = false;        // write lock kept by checkUnique for the change that follows
   bool changeHeld = false;  // write lock kept to the end of a shared change (J3, table4.h)

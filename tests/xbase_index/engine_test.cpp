@@ -1023,3 +1023,129 @@ TEST_F(IndexTest, ManyAppendsToEmptyTagsBuildThemWhole) {
   ASSERT_EQ(d4close(d4), 0);
   EXPECT_EQ(log(), "");
 }
+
+namespace {
+
+// appends one row of few distinct keys (so that every tag holds runs of equal keys)
+int appendRandom(Data4* d4, std::mt19937& rng, int r) {
+  static const char* const codes[] = {"A1", "A2", "B1", "B10", "C", "\xA4\x40", "ZZ", ""};
+  if (d4appendStart(d4, 0) != 0) return -1;
+  d4blank(d4);
+  f4assign(d4field(d4, "CODE"), codes[rng() % 8]);
+  f4assign(d4field(d4, "NAME"), std::to_string(rng() % 300).c_str());
+  f4assign(d4field(d4, "GRP"), r % 7 ? "G1" : "G2");
+  f4assignDouble(d4field(d4, "QTY"), (static_cast<int>(rng() % 2001) - 1000) / 4.0);
+  f4assign(d4field(d4, "DAY"), r % 5 ? "20240101" : "19991231");
+  if (r % 11 == 0) d4delete(d4);
+  return d4append(d4);
+}
+
+// the runs the production index's tags have in its spill once the one being written is done
+size_t spilledRuns(Data4* d4) {
+  Index4* i4 = d4->indexes[0];
+  xb_index::finishSpill(i4);
+  size_t most = 0;
+  for (auto& t : i4->tags) most = std::max(most, t->runs.size());
+  return most;
+}
+
+}  // namespace
+
+// With a small budget for the keys put aside by exclusive appends, a few thousand rows make many
+// sorted runs in the spill: into empty tags (built whole from the merged runs) and into tags
+// that already hold entries (put in one by one), each tag is then what the rows give, equal keys
+// by rising record number, also after a re-index and reopened; a seek between the appends finds
+// the rows appended just before, whether their keys are in memory or spilled.
+TEST_F(IndexTest, PutAsideKeysBeyondTheirBudgetAreSpilledAndMerged) {
+  code4accessMode(&cb, OPEN4DENY_RW);
+  Data4* d4 = create("SPILL.DBF");
+  ASSERT_NE(d4, nullptr);
+  d4->indexes[0]->pendBudget = 4096;
+  std::mt19937 rng(91);
+  int r = 0;
+  for (; r < 3000; ++r) ASSERT_EQ(appendRandom(d4, rng, r), 0) << log();
+  EXPECT_GE(spilledRuns(d4), 10u);
+  checkAllTags(d4, "built from spilled runs");
+  // now over full trees, with seeks between
+  Tag4* code = d4tag(d4, "T_CODE");
+  for (int round = 0; round < 4; ++round) {
+    for (int k = 0; k < 700; ++k, ++r) ASSERT_EQ(appendRandom(d4, rng, r), 0) << log();
+    ASSERT_GE(spilledRuns(d4), 2u) << round;
+    d4tagSelect(d4, code);
+    // the last appended row that passes the tag's filter
+    for (long rec = d4recCount(d4); d4go(d4, rec) == 0 && d4deleted(d4); --rec) {
+    }
+    const std::string key = std::string(f4str(d4field(d4, "CODE"))) + f4str(d4field(d4, "NAME"));
+    const long want = d4recNo(d4);
+    ASSERT_EQ(d4seek(d4, key.c_str()), r4success) << round;
+    // the seek lands on the first record of the key: the one wanted follows among equal keys
+    while (d4recNo(d4) != want && !d4eof(d4) && std::string(t4keyCurrent(code), key.size()) == key) d4skip(d4, 1);
+    EXPECT_EQ(d4recNo(d4), want) << round;
+  }
+  checkAllTags(d4, "put into full trees from spilled runs");
+  ASSERT_EQ(d4reindex(d4), 0) << log();
+  checkAllTags(d4, "re-indexed");
+  ASSERT_EQ(d4close(d4), 0);
+  d4 = d4open(&cb, p("SPILL.DBF").c_str());
+  ASSERT_NE(d4, nullptr) << log();
+  EXPECT_EQ(d4recCount(d4), r);
+  checkAllTags(d4, "reopened");
+  ASSERT_EQ(d4close(d4), 0);
+  EXPECT_EQ(log(), "");
+}
+
+// A spill that cannot be written (a full disk) refuses the append that needs it, before its
+// record is written; the keys of every row appended before stay put aside, so that once there is
+// room again every tag holds every committed row, and nothing needs a re-index.
+TEST_F(IndexTest, AFailedSpillWriteRefusesTheAppendAndLosesNoKey) {
+  struct FullSpill : ForwardingOs {
+    std::atomic<int> spill{-1};
+    std::atomic<bool> full{false};
+    explicit FullSpill(xb_os::Os* r) : ForwardingOs(r) {}
+    int open(const std::string& path, xb_os::OpenMode m) override {
+      int fd = real->open(path, m);
+      if (path.size() > 4 && path.compare(path.size() - 4, 4, ".tmp") == 0) spill = fd;
+      return fd;
+    }
+    long long pwrite(int fd, const void* b, unsigned long long n, long long pos) override {
+      if (full && fd == spill) return -ENOSPC;
+      return real->pwrite(fd, b, n, pos);
+    }
+  } os(&xb_os::current());
+  struct Restore {
+    xb_os::Os* old;
+    ~Restore() { xb_os::install(old); }
+  } restore{xb_os::install(&os)};
+  code4accessMode(&cb, OPEN4DENY_RW);
+  Data4* d4 = create("NOSPACE.DBF");
+  ASSERT_NE(d4, nullptr);
+  d4->indexes[0]->pendBudget = 4096;
+  std::mt19937 rng(17);
+  int r = 0;
+  for (; r < 1000; ++r) ASSERT_EQ(appendRandom(d4, rng, r), 0) << log();
+  os.full = true;
+  int refused = 0;
+  for (int k = 0; k < 600; ++k) {
+    const long count = d4recCount(d4);
+    int rc = appendRandom(d4, rng, r);
+    if (rc == 0) {
+      ++r;
+      continue;
+    }
+    EXPECT_EQ(rc, e4write);
+    EXPECT_EQ(d4recCount(d4), count);  // the refused row is not in the table
+    error4set(&cb, 0);
+    ++refused;
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_NE(log().find("cannot write the index's put-aside keys"), std::string::npos) << log();
+  os.full = false;
+  for (int k = 0; k < 500; ++k, ++r) ASSERT_EQ(appendRandom(d4, rng, r), 0) << log();
+  EXPECT_EQ(d4recCount(d4), r);
+  checkAllTags(d4, "room again");
+  ASSERT_EQ(d4close(d4), 0);
+  d4 = d4open(&cb, p("NOSPACE.DBF").c_str());
+  ASSERT_NE(d4, nullptr) << log();
+  checkAllTags(d4, "reopened");
+  ASSERT_EQ(d4close(d4), 0);
+}
