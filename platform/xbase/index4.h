@@ -232,15 +232,18 @@ int collectTag(Tag4* t, std::vector<uint8_t>* keys, std::vector<uint32_t>* recs)
 // entries and written at the end of the file (idx4build.cpp)
 int buildPending(Index4* i4);
 // exclusive use: every tag's put-aside entries are sorted and written to the spill file as one
-// run each by a thread of their own, once the runs written before are done; gives the error of
-// those (their entries not written are put aside again: nothing is lost)
+// run each, by a thread of their own beside the appends that follow (the runs before it done
+// first). Entries whose run could not be written are put aside again (nothing is lost), and the
+// next spill is then waited for: its failure is the result, so that no append is taken while the
+// spill cannot be written.
 int spillPending(Index4* i4);
 // waits for the runs being written; their error, as spillPending (reported unless told not to)
 int finishSpill(Index4* i4, bool report = true);
 // the put-aside entries of a tag, spilled or not
 size_t pendingCount(const Tag4* t);
-// every tag's put-aside entries in storage order (key, then record), runs and memory merged,
-// handed to add until it returns < 0; the entries are then dropped, the spill emptied
+// a tag's put-aside entries in storage order (key, then rising record), runs and memory merged,
+// handed to add until it returns nonzero; the tag's entries are then dropped (the spill emptied
+// once no tag has a run in it); < 0 when a run could not be read
 int drainPending(Index4* i4, Tag4* t, const std::function<int(const uint8_t* key, uint32_t rec)>& add);
 // forgets every put-aside entry and the spill's runs (the trees are built from the table)
 void dropPending(Index4* i4);
