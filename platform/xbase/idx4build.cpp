@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -509,14 +510,19 @@ int spillPending(Index4* i4) {
   joinSpill(i4);
   xb_os::Os& os = xb_os::current();
   if (i4->spillFd < 0) {
-    // beside the index (the same file system, where this user may write), gone at once from the
-    // folder: the file lives as long as the descriptor
+    // beside the index (where this user writes), else in the system's folder for temporary
+    // files; gone at once from the folder: the file lives as long as the descriptor
     int fd = -1;
     std::string name;
-    for (int k = 0; k < 100 && fd < 0; ++k) {
-      name = i4->path + "." + std::to_string(getpid()) + "-" + std::to_string(k) + ".tmp";
-      fd = os.open(name, xb_os::OpenMode::createExclusive);
-      if (fd != -EEXIST) break;
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string base = i4->path.substr(i4->path.find_last_of('/') + 1);
+    for (const std::string& at : {i4->path, std::string(tmp && *tmp ? tmp : "/tmp") + "/" + base}) {
+      for (int k = 0; k < 100; ++k) {
+        name = at + "." + std::to_string(getpid()) + "-" + std::to_string(k) + ".tmp";
+        fd = os.open(name, xb_os::OpenMode::createExclusive);
+        if (fd != -EEXIST) break;
+      }
+      if (fd >= 0) break;
     }
     if (fd < 0) return spillError(i4, e4create, fd, "cannot make the index's file of put-aside keys");
     os.remove(name);

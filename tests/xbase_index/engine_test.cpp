@@ -1149,3 +1149,63 @@ TEST_F(IndexTest, AFailedSpillWriteRefusesTheAppendAndLosesNoKey) {
   checkAllTags(d4, "reopened");
   ASSERT_EQ(d4close(d4), 0);
 }
+
+// Where the spill cannot be made beside the index (a folder this user may not create files in),
+// it goes to the folder for temporary files; where it can be made nowhere, the appends that need
+// it are refused with nothing written, and every row taken keeps its keys.
+TEST_F(IndexTest, TheSpillGoesToTheTemporaryFolderOrRefusesTheAppend) {
+  struct NoTmp : ForwardingOs {
+    std::string refused;  // files ending in .tmp under this folder cannot be made
+    explicit NoTmp(xb_os::Os* r) : ForwardingOs(r) {}
+    int open(const std::string& path, xb_os::OpenMode m) override {
+      if (path.size() > 4 && path.compare(path.size() - 4, 4, ".tmp") == 0 && path.rfind(refused, 0) == 0) return -EACCES;
+      return real->open(path, m);
+    }
+  } os(&xb_os::current());
+  struct Restore {
+    xb_os::Os* old;
+    const char* was;
+    std::string tmpdir;
+    ~Restore() {
+      xb_os::install(old);
+      if (was) setenv("TMPDIR", tmpdir.c_str(), 1);
+      else unsetenv("TMPDIR");
+    }
+  } restore{xb_os::install(&os), std::getenv("TMPDIR"), std::getenv("TMPDIR") ? std::getenv("TMPDIR") : ""};
+  TempFolder other;
+  setenv("TMPDIR", other.path("").c_str(), 1);
+  const struct {
+    const char* table;
+    bool anywhere;  // nowhere may the spill be made
+  } cases[] = {{"ELSEWHERE.DBF", false}, {"NOWHERE.DBF", true}};
+  for (const auto& c : cases) {
+    os.refused = c.anywhere ? "/" : tmp.path("");
+    code4accessMode(&cb, OPEN4DENY_RW);
+    Data4* d4 = create(c.table);
+    ASSERT_NE(d4, nullptr);
+    d4->indexes[0]->pendBudget = 4096;
+    std::mt19937 rng(5);
+    int taken = 0, refused = 0;
+    for (int k = 0; k < 1500; ++k) {
+      const long count = d4recCount(d4);
+      int rc = appendRandom(d4, rng, taken);
+      if (rc == 0) {
+        ++taken;
+        continue;
+      }
+      EXPECT_EQ(rc, e4create) << c.table;
+      EXPECT_EQ(d4recCount(d4), count) << c.table;
+      error4set(&cb, 0);
+      ++refused;
+    }
+    if (c.anywhere) {
+      EXPECT_GT(refused, 0) << c.table;
+    } else {
+      EXPECT_EQ(refused, 0) << c.table;
+      EXPECT_GE(spilledRuns(d4), 2u) << c.table;
+    }
+    EXPECT_EQ(d4recCount(d4), taken) << c.table;
+    checkAllTags(d4, c.table);
+    ASSERT_EQ(d4close(d4), 0) << c.table;
+  }
+}
