@@ -3,7 +3,8 @@
 //
 // Page cache and locks. An Index4 keeps decoded pages in memory (cache) between calls.
 //   C1  Shared table: every call that reads the file takes the index lock (byte 0x7FFFFFFE of
-//       the index file) shared, every call that changes it takes it exclusively (sync/finish).
+//       the index file) shared (a read of cached pages alone may go without it: C7), every
+//       call that changes it takes it exclusively (sync/finish).
 //       Right after taking it, the change counter (file header, bytes 8..11 BE) is compared with
 //       the one last seen; when another writer raised it, every cached page and tag header is
 //       dropped (epoch + 1). A writer writes its changed pages and then the raised counter
