@@ -86,22 +86,25 @@ int preadRecord(Data4* d4, long rec, char* out) {
   return 0;
 }
 
-// S6: a committed record copied from the map while no change runs, or false (read it by pread)
-bool copyCommitted(Data4* d4, long rec, char* out) {
+// S6: a committed record copied from the map while no change runs (copied); a change ran or runs
+// meanwhile (moved: try again); or the map cannot give it (none: read it by pread)
+enum class Copy { copied, moved, none };
+Copy copyCommitted(Data4* d4, long rec, char* out) {
   Table4* t = T(d4);
   if (t->local < 0) t->local = xb_os::current().localFile(t->fd) ? 1 : 0;
   uint64_t before = 0, now = 0;
-  if (!t->local || !t->head || rec < 1 || !journalStamp(d4, &before)) return false;
+  if (!t->local || !t->head || rec < 1) return Copy::none;
+  if (!journalStamp(d4, &before)) return journalLive(d4) ? Copy::moved : Copy::none;  // else no map, or our change
   const uint32_t word = __atomic_load_n(reinterpret_cast<const uint32_t*>(t->head + 4), __ATOMIC_ACQUIRE);
   unsigned char bytes[4];
   std::memcpy(bytes, &word, 4);
   const uint32_t count = xb_dbf::get32(bytes);
-  if (!journalStamp(d4, &now) || now != before || static_cast<unsigned long>(rec) > count) return false;
+  if (!journalStamp(d4, &now) || now != before) return Copy::moved;
   const long long pos = recPos(t, rec);
-  if (!mapCovers(d4, pos + t->hdr.recLen)) return false;
+  if (static_cast<unsigned long>(rec) > count || !mapCovers(d4, pos + t->hdr.recLen)) return Copy::none;
   std::memcpy(out, t->map + pos, t->hdr.recLen);
   std::atomic_thread_fence(std::memory_order_acquire);  // the copy before the second look
-  return journalStamp(d4, &now) && now == before;
+  return journalStamp(d4, &now) && now == before ? Copy::copied : Copy::moved;
 }
 
 }  // namespace
@@ -127,10 +130,15 @@ int readRecord(Data4* d4, long rec, char* out) {
   Table4* t = T(d4);
   const unsigned len = t->hdr.recLen;
   if (!cacheAllowed(d4)) {
-    if (copyCommitted(d4, rec, out)) return 0;
-    // a record another process's unfinished change wrote is never taken for one made (J4)
-    if (journalLive(d4))
-      if (int rc = journalCheck(d4); rc < 0) return rc;
+    // a record another process's unfinished change wrote is never taken for one made: its
+    // journal is rolled back, or the change it belongs to waited for, first (J4)
+    for (int tries = 0; tries < 64; ++tries) {
+      const Copy c = copyCommitted(d4, rec, out);
+      if (c == Copy::copied) return 0;
+      if (journalLive(d4))
+        if (int rc = journalCheck(d4); rc < 0) return rc;
+      if (c == Copy::none) break;
+    }
     return preadRecord(d4, rec, out);
   }
   if (rec < t->blockFirst || rec >= t->blockFirst + t->blockRecs) {

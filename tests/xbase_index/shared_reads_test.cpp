@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -180,6 +181,9 @@ TEST_F(SharedReads, ChangesOfAnotherProcessShowAtTheNextMove) {
          return d4write(d4, 7) == 0 && d4close(d4) == 0 ? 0 : 3;
        },
        [](Data4* d4) {
+         d4tagSelect(d4, nullptr);  // the record by its number
+         EXPECT_EQ(d4go(d4, 7), 0);
+         EXPECT_EQ(field(d4, "CODE"), "B000");
          d4tagSelect(d4, d4tag(d4, "T_CODE"));
          EXPECT_EQ(d4seek(d4, "A007"), r4after);
          EXPECT_EQ(d4recNo(d4), 8);
@@ -295,6 +299,76 @@ TEST_F(SharedReads, ChangesOfAnotherProcessShowAtTheNextMove) {
       if (HasFatalFailure()) return;
     }
   }
+}
+
+// A reader walking, seeking and reading records beside a writer that keeps rewriting and
+// appending them: every record it meets is whole (its NAME made from its CODE by the same change),
+// no move fails, and once the writer is done the next walk gives every record in key order.
+TEST_F(SharedReads, AReaderBesideABusyWriterMeetsOnlyWholeRecords) {
+  pid_t writer = fork();
+  if (writer == 0) {
+    xb_os::install(nullptr);
+    Code4 c4;
+    Data4* d4 = d4open(&c4, table.c_str());
+    if (!d4) _exit(2);
+    for (long i = 0; i < 600; ++i) {
+      char code[8];
+      std::snprintf(code, sizeof code, "C%03ld", (i * 37) % 1000);
+      if (i % 10 == 9) {
+        if (d4lockAppend(d4) != 0 || d4appendStart(d4, 0) != 0) _exit(3);
+      } else {
+        const long rec = 1 + (i * 7) % kRows;
+        if (d4lock(d4, rec) != 0 || d4go(d4, rec) != 0) _exit(4);
+      }
+      f4assign(d4field(d4, "CODE"), code);
+      f4assign(d4field(d4, "NAME"), (std::string("n") + code).c_str());
+      if ((i % 10 == 9 ? d4append(d4) : d4write(d4, -1)) != 0 || d4unlock(d4) != 0) _exit(5);
+    }
+    _exit(d4close(d4) == 0 ? 0 : 6);
+  }
+  CountingOs os(&xb_os::current());
+  xb_os::Os* old = xb_os::install(&os);
+  Data4* d4 = d4open(&cb, table.c_str());
+  ASSERT_NE(d4, nullptr);
+  auto whole = [&](const char* how) {
+    const std::string code = field(d4, "CODE");
+    EXPECT_EQ(field(d4, "NAME"), "n" + code + "   ") << how << " record " << d4recNo(d4);
+  };
+  int status = 0;
+  bool writing = true;
+  for (long pass = 0; writing && !HasFailure(); ++pass) {
+    writing = waitpid(writer, &status, WNOHANG) == 0;  // one more pass after the writer is gone
+    d4tagSelect(d4, d4tag(d4, "T_CODE"));
+    int rc = d4top(d4);
+    for (long n = 0; rc == 0 && !d4eof(d4) && n < 1000; ++n, rc = d4skip(d4, 1)) whole("walked");
+    EXPECT_TRUE(rc == 0 || rc == r4eof) << rc;
+    char key[8];
+    std::snprintf(key, sizeof key, "C%03ld", (pass * 111) % 1000);
+    rc = d4seek(d4, key);
+    EXPECT_TRUE(rc == r4success || rc == r4after || rc == r4eof) << rc;
+    if (rc != r4eof) whole("sought");
+    d4tagSelect(d4, nullptr);
+    EXPECT_EQ(d4go(d4, 1 + pass % kRows), 0);
+    whole("by number");
+  }
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // the writer's last state: every record once, in key order
+  std::vector<std::pair<std::string, long>> want;
+  d4tagSelect(d4, nullptr);
+  for (long r = 1; r <= d4recCount(d4); ++r) {
+    ASSERT_EQ(d4go(d4, r), 0);
+    want.push_back({field(d4, "CODE"), r});
+  }
+  EXPECT_EQ(want.size(), static_cast<size_t>(kRows + 60));
+  std::stable_sort(want.begin(), want.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  d4tagSelect(d4, d4tag(d4, "T_CODE"));
+  std::vector<std::pair<std::string, long>> got;
+  for (int rc = d4top(d4); rc == 0 && !d4eof(d4) && got.size() < 1000; rc = d4skip(d4, 1))
+    got.push_back({field(d4, "CODE"), d4recNo(d4)});
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(d4close(d4), 0);
+  xb_os::install(old);
+  EXPECT_EQ(readFile(cb.logFile), "");
 }
 
 // What a reader sees of record 9 and of the key "B999": the record as it was (CODE A009, NAME
