@@ -8,6 +8,7 @@
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -184,6 +185,31 @@ const char* Os::mapRead(int, long long) { return nullptr; }
 char* Os::mapWrite(int, long long) { return nullptr; }
 void Os::adviseHeap() {}
 void Os::unmap(const char*, long long) {}
+
+bool Os::localFile(int fd) {
+  struct statfs fs;
+  if (fstatfs(fd, &fs) != 0) return false;
+  // file systems whose clients cache on their own (and fuse, which may be one of them)
+  switch (static_cast<unsigned long>(fs.f_type) & 0xFFFFFFFFul) {
+    case 0x6969:      // NFS
+    case 0x517B:      // SMB
+    case 0xFF534D42:  // CIFS
+    case 0xFE534D42:  // SMB2
+    case 0x73757245:  // Coda
+    case 0x5346414F:  // AFS
+    case 0x6B414653:  // kAFS
+    case 0x01021997:  // 9P
+    case 0x65735546:  // FUSE
+    case 0x00C36400:  // Ceph
+    case 0x01161970:  // GFS2
+    case 0x7461636F:  // OCFS2
+    case 0x0BD00BD0:  // Lustre
+    case 0x47504653:  // GPFS
+      return false;
+    default:
+      return true;
+  }
+}
 
 Os& current() { return *active; }
 

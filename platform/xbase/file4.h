@@ -49,6 +49,11 @@ struct Os {
   // only bytes inside the file may be touched, and the file must not shrink while mapped.
   virtual char* mapWrite(int fd, long long len);
   virtual void unmap(const char* addr, long long len);  // a map this Os gave
+  // Whether another process's writes to the file show at once through a map and in reads
+  // without a lock: a local file system. Not so on NFS, SMB/CIFS and other network or cluster
+  // file systems, where taking the lock is what makes the client read the file again. The
+  // default asks the file system (fstatfs); unknown counts as not local.
+  virtual bool localFile(int fd);
   // Lets the kernel back the process's heap with huge pages where it can (once per process):
   // the decoded pages of a large index are met at random, and each small page costs a
   // translation miss of its own. The default does nothing.

@@ -44,6 +44,12 @@ bool inFile(const Index4* i4, const Node* n) { return n->off + static_cast<unsig
 }  // namespace
 
 Node* Index4::load(uint32_t off, const xb_cdx::Shape& s) {
+  if (peeking) {  // C7: cached objects only
+    auto it = cache.find(off);
+    if (it != cache.end() && it->second->owner == s.owner) return it->second.get();
+    missed = true;
+    return nullptr;
+  }
   auto g = guard(this);
   if (!pageInFile(off)) {
     report("page offset outside the file");
@@ -94,6 +100,7 @@ void Index4::roomInCache() {
 }
 
 const uint8_t* Index4::image(uint32_t off) {
+  if (peeking || local == 1) return nullptr;  // C7: the leaf is loaded, for the reads to come
   auto g = guard(this);
   // an object may hold changes the file has not yet
   if (!pageInFile(off) || cache.count(off) || headerPage(off)) return nullptr;
@@ -188,6 +195,10 @@ void Index4::drop(Node* n) {
 }
 
 int Index4::damaged(const char* why) {
+  if (peeking) {  // told under the lock, where it is checked again
+    missed = true;
+    return -1;
+  }
   auto g = guard(this);
   return report(why);
 }
@@ -397,6 +408,28 @@ int beginRead(Index4* i4) {
   if (rc == 0) rc = trimCache(i4);
   if (rc < 0) endRead(i4);
   return rc;
+}
+
+int beginPeek(Index4* i4) {
+  if (exclusiveUse(i4) || i4->changeHeld || i4->held || i4->lockHeld || i4->stale || !i4->map || i4->fileLen < 32)
+    return beginRead(i4);
+  if (i4->local < 0) i4->local = xb_os::current().localFile(i4->fd) ? 1 : 0;
+  uint64_t stamp;
+  if (!i4->local || !xb4::journalStamp(i4->data, &stamp)) return beginRead(i4);
+  const uint32_t word = __atomic_load_n(reinterpret_cast<const uint32_t*>(i4->map + 8), __ATOMIC_ACQUIRE);
+  uint8_t counter[4];
+  std::memcpy(counter, &word, 4);
+  if (xb_cdx::getBE32(counter) != i4->counter) return beginRead(i4);  // another writer's pages
+  i4->reported = false;
+  i4->peeking = true;
+  i4->missed = false;
+  trimCache(i4);  // shared: clean pages only, which may go at any time
+  return 1;
+}
+
+bool endPeek(Index4* i4) {
+  i4->peeking = false;
+  return !i4->missed;
 }
 
 void endRead(Index4* i4) {

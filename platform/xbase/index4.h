@@ -3,7 +3,8 @@
 //
 // Page cache and locks. An Index4 keeps decoded pages in memory (cache) between calls.
 //   C1  Shared table: every call that reads the file takes the index lock (byte 0x7FFFFFFE of
-//       the index file) shared, every call that changes it takes it exclusively (sync/finish).
+//       the index file) shared (a read of cached pages alone may go without it: C7), every
+//       call that changes it takes it exclusively (sync/finish).
 //       Right after taking it, the change counter (file header, bytes 8..11 BE) is compared with
 //       the one last seen; when another writer raised it, every cached page and tag header is
 //       dropped (epoch + 1). A writer writes its changed pages and then the raised counter
@@ -49,6 +50,16 @@
 //       flag as filter and no refusal of a second record, gets its keys from the lane that
 //       changes it (keysLate): they read only the record's images, and the tag's data is in that
 //       lane's core already.
+//   C7  Shared table on a local file system (Os::localFile): a read of the tree (seek, skip, top,
+//       bottom, position) first runs without the index lock (beginPeek) when the journal shows
+//       no change under way or left unfinished (journalStamp, table4.h) and the counter in the
+//       map is still the one last seen: the cached pages are then the file's committed state.
+//       Such a read uses cached page objects only; a page to load, or anything that looks like
+//       damage, ends it (missed) and it runs again under the lock as C1 says, which rolls back a
+//       dead writer's journal (J4), drops pages another writer made stale and reports damage.
+//       So that later reads find them, a seek there loads the leaves it reaches (no image). On a
+//       network file system the map and a read without the lock are not coherent across hosts
+//       (the lock is what makes the client read the file again): every read takes the lock.
 // Unique tags keep a companion tree (every key of the records that pass the filter, with its
 // record number) beside the visible tree, so that when the record holding a key leaves, the
 // next live record with that key (the lowest record number) takes its place; the companion holds
@@ -151,6 +162,9 @@ struct Index4 : xb_cdx::Store {
   bool changeHeld = false;  // write lock kept to the end of a shared change (J3, table4.h)
   bool stale = false;       // what is cached may not be what the file holds: read it again
   bool reported = false;    // damage already logged in this call
+  bool peeking = false;     // C7: a read without the index lock is under way
+  bool missed = false;      // it needed a page not in the cache: run it again under the lock
+  signed char local = -1;   // C7: the file system is local (1), not (0), not asked yet (-1)
   size_t cacheLimit = 65536;  // pages kept between calls (C4)
   std::vector<uint8_t> writeBuf;  // encoded runs of changed pages, kept for the next release
 
@@ -210,6 +224,11 @@ int setupTag(Tag4* t, Data4* d4);
 int beginRead(Index4* i4);
 int beginWrite(Index4* i4);
 void endRead(Index4* i4);
+// C7: 1 when the read may run without the lock (end it with endPeek), else as beginRead (the
+// lock taken: 0, end it with endRead; or an error)
+int beginPeek(Index4* i4);
+// false: the read met a page it had not cached, and runs again after beginRead
+bool endPeek(Index4* i4);
 int endWrite(Index4* i4);
 void endLocks(Index4* i4);  // the lock kept to the end of a shared change
 int writeDirty(Index4* i4);

@@ -353,6 +353,19 @@ bool journalLive(Data4* d4) {
   return j && !j->active && magicAt(j);
 }
 
+bool journalStamp(Data4* d4, uint64_t* stamp) {
+  Journal4* j = T(d4)->journal;
+  if (!j || !j->head || j->active) return false;
+  // a change writes its header (magic first, then its nonce) in one call before it overwrites
+  // anything, and zeroes the magic after its last write: the nonce is read before the magic, so
+  // that a quiet magic vouches for the nonce beside it
+  const auto* w = reinterpret_cast<const uint64_t*>(j->head);
+  const uint64_t nonce = __atomic_load_n(w + 1, __ATOMIC_ACQUIRE);
+  if (__atomic_load_n(w, __ATOMIC_ACQUIRE) != 0) return false;
+  *stamp = nonce;
+  return true;
+}
+
 bool inChange(Data4* d4) {
   Journal4* j = T(d4)->journal;
   return j && j->active;

@@ -56,6 +56,13 @@ bool sharedUnlocked(Data4* d4) {
 
 long count(Data4* d4) { return static_cast<long>(T(d4)->hdr.count); }
 
+// the count without a lock: a change another process left unfinished is rolled back first (J4),
+// so that its count is never taken for one made (a change under way is waited for)
+int sharedCount(Data4* d4) {
+  int rc = journalLive(d4) ? journalCheck(d4) : 0;
+  return rc < 0 ? rc : reloadCount(d4);
+}
+
 int toEof(Data4* d4) {
   d4->recNum = count(d4) + 1;
   d4->atEof = true;
@@ -74,7 +81,7 @@ long d4recNo(Data4* d4) { return d4 ? d4->recNum : 0; }
 long d4recCount(Data4* d4) {
   if (!d4) return e4parmNull;
   if (sharedUnlocked(d4)) {
-    int rc = reloadCount(d4);
+    int rc = sharedCount(d4);
     if (rc < 0) return rc;
   }
   return count(d4);
@@ -96,7 +103,7 @@ int d4go(Data4* d4, long rec) {
   int rc = flushRecord(d4);
   if (rc < 0) return rc;
   if (rec > count(d4) && sharedUnlocked(d4)) {
-    rc = reloadCount(d4);
+    rc = sharedCount(d4);
     if (rc < 0) return rc;
   }
   if (rec < 1 || rec > count(d4)) {
@@ -133,7 +140,7 @@ int d4top(Data4* d4) {
   int rc = flushRecord(d4);
   if (rc < 0) return rc;
   if (d4->selected) return xb_index::top(d4);
-  if (sharedUnlocked(d4) && (rc = reloadCount(d4)) < 0) return rc;
+  if (sharedUnlocked(d4) && (rc = sharedCount(d4)) < 0) return rc;
   if (count(d4) == 0) return toEof(d4);
   return loadRecord(d4, 1);
 }
@@ -143,7 +150,7 @@ int d4bottom(Data4* d4) {
   int rc = flushRecord(d4);
   if (rc < 0) return rc;
   if (d4->selected) return xb_index::bottom(d4);
-  if (sharedUnlocked(d4) && (rc = reloadCount(d4)) < 0) return rc;
+  if (sharedUnlocked(d4) && (rc = sharedCount(d4)) < 0) return rc;
   if (count(d4) == 0) return toEof(d4);
   return loadRecord(d4, count(d4));
 }
@@ -156,7 +163,7 @@ int d4skip(Data4* d4, long n) {
   if (n == 0) return 0;
   long cur = d4->atEof ? count(d4) + 1 : d4->recNum;
   long target = cur + n;
-  if (target > count(d4) && sharedUnlocked(d4) && (rc = reloadCount(d4)) < 0) return rc;
+  if (target > count(d4) && sharedUnlocked(d4) && (rc = sharedCount(d4)) < 0) return rc;
   if (target > count(d4)) return toEof(d4);
   if (target < 1) {
     if (count(d4) == 0) {

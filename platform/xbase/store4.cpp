@@ -1,6 +1,7 @@
 // The record store: records in and out of the .DBF, with the block cache and the write-behind of
 // invariants S1-S4 (table4.h).
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -85,6 +86,27 @@ int preadRecord(Data4* d4, long rec, char* out) {
   return 0;
 }
 
+// S6: a committed record copied from the map while no change runs (copied); a change ran or runs
+// meanwhile (moved: try again); or the map cannot give it (none: read it by pread)
+enum class Copy { copied, moved, none };
+Copy copyCommitted(Data4* d4, long rec, char* out) {
+  Table4* t = T(d4);
+  if (t->local < 0) t->local = xb_os::current().localFile(t->fd) ? 1 : 0;
+  uint64_t before = 0, now = 0;
+  if (!t->local || !t->head || rec < 1) return Copy::none;
+  if (!journalStamp(d4, &before)) return journalLive(d4) ? Copy::moved : Copy::none;  // else no map, or our change
+  const uint32_t word = __atomic_load_n(reinterpret_cast<const uint32_t*>(t->head + 4), __ATOMIC_ACQUIRE);
+  unsigned char bytes[4];
+  std::memcpy(bytes, &word, 4);
+  const uint32_t count = xb_dbf::get32(bytes);
+  if (!journalStamp(d4, &now) || now != before) return Copy::moved;
+  const long long pos = recPos(t, rec);
+  if (static_cast<unsigned long>(rec) > count || !mapCovers(d4, pos + t->hdr.recLen)) return Copy::none;
+  std::memcpy(out, t->map + pos, t->hdr.recLen);
+  std::atomic_thread_fence(std::memory_order_acquire);  // the copy before the second look
+  return journalStamp(d4, &now) && now == before ? Copy::copied : Copy::moved;
+}
+
 }  // namespace
 
 void setCacheSize(Data4* d4) {
@@ -107,7 +129,18 @@ void prefetchRecord(Data4* d4, long rec) {
 int readRecord(Data4* d4, long rec, char* out) {
   Table4* t = T(d4);
   const unsigned len = t->hdr.recLen;
-  if (!cacheAllowed(d4)) return preadRecord(d4, rec, out);
+  if (!cacheAllowed(d4)) {
+    // a record another process's unfinished change wrote is never taken for one made: its
+    // journal is rolled back, or the change it belongs to waited for, first (J4)
+    for (int tries = 0; tries < 64; ++tries) {
+      const Copy c = copyCommitted(d4, rec, out);
+      if (c == Copy::copied) return 0;
+      if (journalLive(d4))
+        if (int rc = journalCheck(d4); rc < 0) return rc;
+      if (c == Copy::none) break;
+    }
+    return preadRecord(d4, rec, out);
+  }
   if (rec < t->blockFirst || rec >= t->blockFirst + t->blockRecs) {
     bool next = t->blockRecs == 0 || rec == t->blockFirst + t->blockRecs || rec == t->blockFirst - 1;
     if (!next) {  // S5: the block stays as it is

@@ -22,6 +22,15 @@
 //       map never covers more than the file's length when it was made and is made again when a
 //       record lies past it; it is dropped before the file is shortened (pack, zap: resetStore)
 //       and when the table closes. Nothing else shortens a table that is open exclusively.
+//   S6  Shared without the whole-table lock, on a local file system (Os::localFile), a record is
+//       copied from the same read-only map instead of pread when its journal (J1) shows no change
+//       under way or left unfinished before and after the copy (journalStamp) and the record lies
+//       within the count read meanwhile: such a record is committed, and a roll-back only ever
+//       shortens the file to a length it had when a change began, so the map never meets the
+//       end of the file there (pack and zap, which shorten it too, need the table to themselves:
+//       a shared one has its records shortened under the other users' maps). Otherwise, and on
+//       a network file system, the record is read by pread as before. The map grows with the
+//       file as S5 says.
 //
 // Lock states (lock4.cpp): none -> record n / append / whole table (d4lock, d4lockAppend,
 // d4lockFile), back to none by d4unlock or code4unlock. A lock the table takes for its own write
@@ -30,6 +39,7 @@
 // other across processes and across engine instances.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -77,6 +87,7 @@ struct Table4 {
   const char* map = nullptr;
   long long mapLen = 0;
   bool mapFailed = false;   // the file cannot be mapped: reads use pread
+  signed char local = -1;   // S6: the file system is local (1), not (0), not asked yet (-1)
 
   // shared: the file's first page mapped (writable unless read-only), through which the count
   // is read after each lock and the date and count written after each append, each without a
@@ -195,6 +206,10 @@ void journalClose(Data4* d4);  // at d4close: the last user removes the journal
 int journalCheck(Data4* d4);  // a live journal of a process that stopped is rolled back
 bool journalLive(Data4* d4);  // a journal of another's change is live
 bool inChange(Data4* d4);
+// Lock-free readers (S6): true when no change of the table is under way or left unfinished, with
+// *stamp naming the last change; the same stamp read again after a read means no change began
+// meanwhile. False also where the journal's header has no map (or this open has no journal).
+bool journalStamp(Data4* d4, uint64_t* stamp);
 int changeBegin(Data4* d4, bool appending);  // no effect for an exclusive table
 int changeEnd(Data4* d4, int rc);    // rc: the change's result so far; gives the final one
 int journalSave(Data4* d4, int fd, long long pos, unsigned long long len, const void* old = nullptr);

@@ -94,28 +94,49 @@ Tag4* seekTag(Data4* d4) {
 
 int flushCurrent(Data4* d4) { return xb4::flushRecord(d4); }
 
+// Runs read (the tree's part of a move: it reads the tree and sets what it found, afresh on each
+// run) without the index lock where the cached pages allow it (C7 in index4.h), else, or when it
+// needed a page not cached, under the lock. Gives read's result, or the lock's error.
+template <class Read>
+int readTree(Index4* i4, Read read) {
+  int rc = beginPeek(i4);
+  if (rc == 1) {
+    rc = read();
+    if (endPeek(i4)) return rc;
+    rc = beginRead(i4);
+  }
+  if (rc < 0) return rc;
+  rc = read();
+  endRead(i4);
+  return rc;
+}
+
 // seeks the first entry (in tag order) whose first len key bytes are not before key
 int seekBytes(Data4* d4, Tag4* t, const uint8_t* key, unsigned len) {
   int rc = flushCurrent(d4);
   if (rc < 0) return rc;
   if (t->bad) return badTag(t);
   if (len > t->keyLen) len = t->keyLen;
-  Index4* i4 = t->index;
-  if ((rc = beginRead(i4)) < 0) return rc;
   Pos p;
   uint32_t rec = 0;
   bool match = false;
-  if (!t->hdr.descending) {
-    rc = t->tree.seek(key, len, &p, &rec, &match);
-  } else {
-    // descending: the last stored entry whose prefix is not above the key
-    rc = t->tree.upperBound(key, len, &p);
-    if (rc == 0) rc = t->tree.prev(&p);
-    else if (rc == 1) rc = t->tree.last(&p);
-    if (rc == 0) rc = t->tree.entryAt(p, key, len, &rec, &match);
-  }
-  if (rc == 0) xb4::prefetchRecord(d4, rec);  // on its way while the rest of the seek runs
-  endRead(i4);
+  rc = readTree(t->index, [&] {
+    p = Pos();
+    rec = 0;
+    match = false;
+    int r;
+    if (!t->hdr.descending) {
+      r = t->tree.seek(key, len, &p, &rec, &match);
+    } else {
+      // descending: the last stored entry whose prefix is not above the key
+      r = t->tree.upperBound(key, len, &p);
+      if (r == 0) r = t->tree.prev(&p);
+      else if (r == 1) r = t->tree.last(&p);
+      if (r == 0) r = t->tree.entryAt(p, key, len, &rec, &match);
+    }
+    if (r == 0) xb4::prefetchRecord(d4, rec);  // on its way while the rest of the seek runs
+    return r;
+  });
   if (rc < 0) return rc < -1 ? rc : e4index;
   if (rc == 1) return toEof(d4);
   rc = land(d4, t, p, rec);
@@ -188,13 +209,13 @@ namespace {
 int toEnd(Data4* d4, bool first) {
   Tag4* t = d4->selected;
   if (t->bad) return badTag(t);
-  Index4* i4 = t->index;
-  int rc = beginRead(i4);
-  if (rc < 0) return rc;
   Pos p;
-  rc = endLogical(t, &p, first);
-  uint32_t rec = rc == 0 ? recAt(t, p) : 0;
-  endRead(i4);
+  uint32_t rec = 0;
+  int rc = readTree(t->index, [&] {
+    int r = endLogical(t, &p, first);
+    rec = r == 0 ? recAt(t, p) : 0;
+    return r;
+  });
   if (rc < 0) return rc < -1 ? rc : e4index;
   if (rc == 1) {
     toEof(d4);
@@ -212,60 +233,61 @@ int skip(Data4* d4, long n) {
   Tag4* t = d4->selected;
   if (n == 0) return 0;
   if (t->bad) return badTag(t);
-  Index4* i4 = t->index;
-  int rc = beginRead(i4);
-  if (rc < 0) return rc;
   const bool forward = n > 0;
-  unsigned long steps = static_cast<unsigned long>(forward ? n : -n);
+  const bool eof = d4->atEof || d4->recNum < 1 || d4->recNum > static_cast<long>(xb4::T(d4)->hdr.count);
+  if (eof && forward) return toEof(d4);
   Pos p;
   bool atEnd = false;  // ran off the tag in the direction of the move
-  bool eof = d4->atEof || d4->recNum < 1 || d4->recNum > static_cast<long>(xb4::T(d4)->hdr.count);
-  if (eof) {
-    if (forward) {
-      endRead(i4);
-      return toEof(d4);
-    }
-    rc = endLogical(t, &p, false);
-    if (rc == 1) atEnd = true;
-    --steps;
-  } else {
-    bool exact = false;
-    rc = placeCurrent(d4, t, &p, &exact);
-    if (rc == 0 && !exact) {
-      // p is the first entry after the record in storage order
-      const bool storageForward = forward != t->hdr.descending;
-      if (storageForward) --steps;  // p itself is the first step
-    } else if (rc == 1) {
-      // nothing after it in storage: stepping backwards in storage starts from the last entry
-      const bool storageForward = forward != t->hdr.descending;
-      if (storageForward) atEnd = true;
-      else {
-        rc = t->tree.last(&p);
-        if (rc == 1) atEnd = true;
-        --steps;
+  uint32_t rec = 0;
+  int rc = readTree(t->index, [&] {
+    unsigned long steps = static_cast<unsigned long>(forward ? n : -n);
+    p = Pos();
+    atEnd = false;
+    rec = 0;
+    int r;
+    if (eof) {
+      r = endLogical(t, &p, false);
+      if (r == 1) atEnd = true;
+      --steps;
+    } else {
+      bool exact = false;
+      r = placeCurrent(d4, t, &p, &exact);
+      if (r == 0 && !exact) {
+        // p is the first entry after the record in storage order
+        const bool storageForward = forward != t->hdr.descending;
+        if (storageForward) --steps;  // p itself is the first step
+      } else if (r == 1) {
+        // nothing after it in storage: stepping backwards in storage starts from the last entry
+        const bool storageForward = forward != t->hdr.descending;
+        if (storageForward) atEnd = true;
+        else {
+          r = t->tree.last(&p);
+          if (r == 1) atEnd = true;
+          --steps;
+        }
       }
     }
-  }
-  while (rc == 0 && !atEnd && steps > 0) {
-    rc = stepLogical(t, &p, forward);
-    if (rc == 1) atEnd = true;
-    --steps;
-  }
-  uint32_t rec = rc == 0 && !atEnd ? recAt(t, p) : 0;
-  if (rec) {
-    // a walk reads the records of the entries ahead next: start fetching one of them now
-    constexpr unsigned kAhead = 6;
-    const Node* leaf = t->tree.leafAt(p);
-    const bool storageForward = forward != t->hdr.descending;
-    if (leaf && storageForward && p.i + kAhead < leaf->n()) xb4::prefetchRecord(d4, leaf->recs[p.i + kAhead]);
-    if (leaf && !storageForward && p.i >= kAhead) xb4::prefetchRecord(d4, leaf->recs[p.i - kAhead]);
-  }
-  if (atEnd && !forward) {
-    // before the first entry: the first record, with the beginning-of-file mark
-    rc = endLogical(t, &p, true);
-    rec = rc == 0 ? recAt(t, p) : 0;
-  }
-  endRead(i4);
+    while (r == 0 && !atEnd && steps > 0) {
+      r = stepLogical(t, &p, forward);
+      if (r == 1) atEnd = true;
+      --steps;
+    }
+    rec = r == 0 && !atEnd ? recAt(t, p) : 0;
+    if (rec) {
+      // a walk reads the records of the entries ahead next: start fetching one of them now
+      constexpr unsigned kAhead = 6;
+      const Node* leaf = t->tree.leafAt(p);
+      const bool storageForward = forward != t->hdr.descending;
+      if (leaf && storageForward && p.i + kAhead < leaf->n()) xb4::prefetchRecord(d4, leaf->recs[p.i + kAhead]);
+      if (leaf && !storageForward && p.i >= kAhead) xb4::prefetchRecord(d4, leaf->recs[p.i - kAhead]);
+    }
+    if (atEnd && !forward) {
+      // before the first entry: the first record, with the beginning-of-file mark
+      r = endLogical(t, &p, true);
+      rec = r == 0 ? recAt(t, p) : 0;
+    }
+    return r;
+  });
   if (rc < 0) return rc < -1 ? rc : e4index;
   if (atEnd && forward) return toEof(d4);
   if (rc == 1) {
@@ -287,14 +309,19 @@ double position(Data4* d4) {
   if (t->bad) return 0.0;
   if (d4->atEof) return 1.0;
   if (d4->recNum < 1) return 0.0;
-  Index4* i4 = t->index;
-  if (beginRead(i4) < 0) return 0.0;
-  Pos p;
-  bool exact = false;
   double f = 1.0;
-  int rc = placeCurrent(d4, t, &p, &exact);
-  if (rc == 0 && t->tree.fraction(p, &f) < 0) f = 0.0;
-  endRead(i4);
+  int rc = readTree(t->index, [&] {
+    Pos p;
+    bool exact = false;
+    f = 1.0;
+    int r = placeCurrent(d4, t, &p, &exact);
+    if (r == 0 && t->tree.fraction(p, &f) < 0) {
+      f = 0.0;
+      return -1;
+    }
+    return r < 0 ? -1 : r;  // only a lock that failed gives 0 below
+  });
+  if (rc < -1) return 0.0;
   return t->hdr.descending ? 1.0 - f : f;
 }
 
@@ -302,13 +329,13 @@ int positionSet(Data4* d4, double pos) {
   Tag4* t = d4->selected;
   if (t->bad) return badTag(t);
   if (pos > 1.0) return toEof(d4);
-  Index4* i4 = t->index;
-  int rc = beginRead(i4);
-  if (rc < 0) return rc;
   Pos p;
-  rc = t->tree.atFraction(t->hdr.descending ? 1.0 - pos : pos, &p);
-  uint32_t rec = rc == 0 ? recAt(t, p) : 0;
-  endRead(i4);
+  uint32_t rec = 0;
+  int rc = readTree(t->index, [&] {
+    int r = t->tree.atFraction(t->hdr.descending ? 1.0 - pos : pos, &p);
+    rec = r == 0 ? recAt(t, p) : 0;
+    return r;
+  });
   if (rc < 0) return rc < -1 ? rc : e4index;
   if (rc == 1) return toEof(d4);
   return land(d4, t, p, rec);
