@@ -1017,7 +1017,7 @@ bool claimLast(Share& s, unsigned* at) {
 // the map's images of the leaves reached, which the lane's encoding will overwrite.
 constexpr unsigned kAhead = 16;
 
-void lookAhead(Index4* i4, const std::vector<Tag4*>& tags, const unsigned* order, unsigned from, unsigned to,
+void lookAhead(Index4* i4, Tag4* const* tags, const unsigned* order, unsigned from, unsigned to,
                uint32_t rec, bool encode) {
   xb_cdx::Tree::Ahead a[kAhead];
   xb_cdx::Tree* tree[kAhead];
@@ -1076,12 +1076,37 @@ int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, const Images& i
   // asleep, and waking them costs more than the lanes save: its tags change on this thread.
   const unsigned lanes = exclusiveUse(i4) ? xb_work::lanes() : 1;
   if (tags.size() < kSideBySide || lanes == 1 || tags.size() > 0xFFFF) {
-    if (w->run() != 0) return 0;
-    for (Tag4* t : tags) {
-      if (!settleKeys(t, im)) continue;
-      int rc = changeTag(t, rec);
-      if (rc < 0) return rc;
+    // Shared, the record is written once the tags have changed and the old images of the pages
+    // they changed are in the journal: the journal's header, the table's slots and the pages'
+    // then go out in one call. Should the write fail, each tag changed is undone.
+    const bool late = w->write && !exclusiveUse(i4);
+    if (!late && w->run() != 0) return 0;
+    // a few tags at a time, their pages walked towards side by side first (lookAhead): one tree's
+    // cache misses then overlap the others' instead of following them, and in shared use the
+    // map's images of the leaves, which the journal copies and the release encodes over, are on
+    // their way too
+    const bool encode = !exclusiveUse(i4) && i4->fileLen >= kPage && mapped(i4, i4->fileLen - kPage, kPage);
+    constexpr unsigned kTogether = kAhead / 2;  // each tag may walk twice (its old and new key)
+    unsigned order[kTogether];
+    for (size_t from = 0; from < tags.size(); from += kTogether) {
+      const unsigned n = static_cast<unsigned>(std::min<size_t>(kTogether, tags.size() - from));
+      bool change[kTogether];
+      for (unsigned q = 0; q < n; ++q) {
+        change[q] = settleKeys(tags[from + q], im);
+        order[q] = q;
+      }
+      if (n > 1) lookAhead(i4, tags.data() + from, order, 0, n, rec, encode);
+      for (unsigned q = 0; q < n; ++q)
+        if (change[q])
+          if (int rc = changeTag(tags[from + q], rec); rc < 0) return rc;
     }
+    if (!late) return 0;
+    if (int rc = journalPages(i4); rc < 0) return rc;
+    if (w->run() == 0) return 0;
+    // the record is not there: its keys leave the tags again (a tag whose entries stayed has
+    // neither inOld nor inNew); the pages changed twice are written at the release
+    for (Tag4* t : tags)
+      if (int rc = undoTag(t, rec); rc < 0) return rc;
     return 0;
   }
   const std::function<int()>* write = w->write;
@@ -1175,7 +1200,7 @@ int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, const Images& i
     unsigned at, to;
     while (claimFirst(share[k], kChunk, &at, &to)) {
       for (unsigned q = at; q < to; ++q) settleKeys(tags[order[q]], im);
-      lookAhead(i4, tags, order.data(), at, to, rec, encode);
+      lookAhead(i4, tags.data(), order.data(), at, to, rec, encode);
       for (; at < to; ++at) run(at);
     }
     for (unsigned v = 1; v < lanes; ++v)
