@@ -210,6 +210,7 @@ void dropPages(Index4* i4) {
   i4->cache.clear();
   i4->retired.clear();
   i4->dirtyPages.clear();
+  i4->journaled = 0;
   ++i4->epoch;
 }
 
@@ -369,16 +370,22 @@ int lockFresh(Index4* i4, xb_os::LockKind kind) {
   return rc < 0 ? rc : takeLock(i4, kind);
 }
 
-// the old images of every page, tag header and counter the release below overwrites (J2)
+// the old images of every page, tag header and counter the release below overwrites (J2); the
+// pages saved before in this change (journaled) are left out
 int journalPages(Index4* i4) {
   if (!xb4::inChange(i4->data)) return 0;
   std::vector<xb4::JournalRange> r;
-  for (const Node* n : i4->dirtyPages)
-    if (n->dirty) r.push_back({n->off, kPage, mapped(i4, n->off, kPage)});
+  for (size_t k = std::min(i4->journaled, i4->dirtyPages.size()); k < i4->dirtyPages.size(); ++k)
+    if (const Node* n = i4->dirtyPages[k]; n->dirty) r.push_back({n->off, kPage, mapped(i4, n->off, kPage)});
   for (auto& t : i4->tags)
     if (t->hdrDirty) r.push_back({t->headerOff, kHeader, mapped(i4, t->headerOff, kHeader)});
   if (i4->changed) r.push_back({8, 24, mapped(i4, 8, 24)});
-  return r.empty() ? 0 : xb4::journalSaveMany(i4->data, i4->fd, r.data(), r.size());
+  // the images are asked for all at once: the copies then wait for memory once, not page by page
+  for (const xb4::JournalRange& x : r)
+    for (unsigned o = 0; x.old && o < x.len; o += 64) __builtin_prefetch(static_cast<const char*>(x.old) + o);
+  int rc = r.empty() ? 0 : xb4::journalSaveMany(i4->data, i4->fd, r.data(), r.size());
+  if (rc == 0) i4->journaled = i4->dirtyPages.size();
+  return rc;
 }
 
 }  // namespace
@@ -462,6 +469,7 @@ int writeDirty(Index4* i4) {
   put();
   if (run.size() > (1u << 16)) std::vector<uint8_t>().swap(run);  // a bulk write's buffer is not kept
   pages.clear();
+  i4->journaled = 0;
   // after a failed write the cache no longer matches the file: what follows reads the file again
   if (result < 0) dropPages(i4);
   for (auto& t : i4->tags) {
@@ -1088,8 +1096,11 @@ int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, const Images& i
     const bool encode = !exclusiveUse(i4) && i4->fileLen >= kPage && mapped(i4, i4->fileLen - kPage, kPage);
     constexpr unsigned kTogether = kAhead / 2;  // each tag may walk twice (its old and new key)
     unsigned order[kTogether];
-    for (size_t from = 0; from < tags.size(); from += kTogether) {
-      const unsigned n = static_cast<unsigned>(std::min<size_t>(kTogether, tags.size() - from));
+    // in groups of even size (17 tags: 6, 6 and 5, not 8, 8 and 1 walked alone)
+    const size_t groups = (tags.size() + kTogether - 1) / kTogether;
+    const size_t each = groups ? (tags.size() + groups - 1) / groups : 0;
+    for (size_t from = 0; from < tags.size(); from += each) {
+      const unsigned n = static_cast<unsigned>(std::min<size_t>(each, tags.size() - from));
       bool change[kTogether];
       for (unsigned q = 0; q < n; ++q) {
         change[q] = settleKeys(tags[from + q], im);

@@ -13,6 +13,8 @@
 //                  another change (another nonce) or one not written whole fails its check.
 // Slots are written before the bytes they cover are overwritten; a range saved twice in one change
 // (a page written again) is restored from its first slot, as slots are put back from the last.
+// A change writes its header with its first slots, in one call, right before its first overwrite
+// (nothing before that needs undoing), and ends by zeroing it through the header's map.
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
