@@ -195,7 +195,9 @@ class Journal : public ::testing::Test {
 
   // Appends made by the child before the change (not counted): 1, by its own open, which then
   // knows the files' lengths from its own change; 2, then one by another user between (what the
-  // first open knew is stale). stopAt -1: the child stops after them.
+  // first open knew is stale); 3, as 2 with the record lock of the change taken before the other
+  // user's append (the count the change meets is the one read then). stopAt -1: the child stops
+  // after them.
   int warm = 0;
   void warmUp(Data4* d4, const std::string& dir) {
     auto appendOne = [](Data4* d, long row) {
@@ -206,6 +208,7 @@ class Journal : public ::testing::Test {
     };
     appendOne(d4, 7001);
     if (warm < 2) return;
+    if (warm == 3 && d4lock(d4, kRec) != 0) _exit(94);
     Code4 other;
     other.logFile = dir + "/c4err.log";
     code4accessMode(&other, OPEN4DENY_NONE);
@@ -310,7 +313,7 @@ class Journal : public ::testing::Test {
       ASSERT_NE(d4, nullptr);
       before = records(d4);
       d4close(d4);
-      ASSERT_EQ(before.size(), static_cast<size_t>(kRows + warm));
+      ASSERT_EQ(before.size(), static_cast<size_t>(kRows + (warm == 1 ? 1 : 2)));
     }
     dir = copyOfBase("whole");
     long calls = runChild(dir, op, 0, false, &rc);
@@ -380,6 +383,10 @@ TEST_F(Journal, AppendAfterAnotherUsersAppendStoppedAtEachCall) {
 TEST_F(Journal, AppendAfterAnotherUsersAppendOnAFullDiskAtEachCall) {
   warm = 2;
   everyCall(Op::append, true);
+}
+TEST_F(Journal, RecordWriteLockedBeforeAnotherUsersAppendStoppedAtEachCall) {
+  warm = 3;
+  everyCall(Op::write, false);
 }
 TEST_F(Journal, DeleteOnAFullDiskAtEachCall) { everyCall(Op::remove, true); }
 
