@@ -362,33 +362,31 @@ TEST_F(Journal, RecordWriteWithoutFileMapsOnAFullDiskAtEachCall) {
   everyCall(Op::write, true);
 }
 TEST_F(Journal, RecordWriteOnAFullDiskAtEachCall) { everyCall(Op::write, true); }
-// after a change of its own, a process knows the files' lengths without asking the system; after
-// another user's change it must not trust what it knew
-TEST_F(Journal, AppendAfterAnAppendOfItsOwnStoppedAtEachCall) {
-  warm = 1;
-  everyCall(Op::append, false);
-}
-TEST_F(Journal, AppendAfterAnAppendOfItsOwnOnAFullDiskAtEachCall) {
-  warm = 1;
-  everyCall(Op::append, true);
-}
-TEST_F(Journal, RecordWriteAfterAnAppendOfItsOwnStoppedAtEachCall) {
-  warm = 1;
-  everyCall(Op::write, false);
-}
-TEST_F(Journal, AppendAfterAnotherUsersAppendStoppedAtEachCall) {
-  warm = 2;
-  everyCall(Op::append, false);
-}
-TEST_F(Journal, AppendAfterAnotherUsersAppendOnAFullDiskAtEachCall) {
-  warm = 2;
-  everyCall(Op::append, true);
-}
-TEST_F(Journal, RecordWriteLockedBeforeAnotherUsersAppendStoppedAtEachCall) {
-  warm = 3;
-  everyCall(Op::write, false);
-}
 TEST_F(Journal, DeleteOnAFullDiskAtEachCall) { everyCall(Op::remove, true); }
+
+// After a change of its own a process knows the files' lengths without asking the system; after
+// another user's change it must not trust what it knew.
+struct AfterCase {
+  const char* name;
+  int warm;  // as Journal::warm
+  Op op;
+  bool full;
+};
+void PrintTo(const AfterCase& c, std::ostream* os) { *os << c.name; }
+class JournalAfter : public Journal, public ::testing::WithParamInterface<AfterCase> {};
+TEST_P(JournalAfter, StoppedOrFailingAtEachCall) {
+  warm = GetParam().warm;
+  everyCall(GetParam().op, GetParam().full);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Journal, JournalAfter,
+    ::testing::Values(AfterCase{"AppendAfterAnAppendOfItsOwnStopped", 1, Op::append, false},
+                      AfterCase{"AppendAfterAnAppendOfItsOwnOnAFullDisk", 1, Op::append, true},
+                      AfterCase{"RecordWriteAfterAnAppendOfItsOwnStopped", 1, Op::write, false},
+                      AfterCase{"AppendAfterAnotherUsersAppendStopped", 2, Op::append, false},
+                      AfterCase{"AppendAfterAnotherUsersAppendOnAFullDisk", 2, Op::append, true},
+                      AfterCase{"RecordWriteLockedBeforeAnotherUsersAppendStopped", 3, Op::write, false}),
+    [](const ::testing::TestParamInfo<AfterCase>& i) { return std::string(i.param.name); });
 
 // A process holding the table exclusively dies while its flush has written the records and not
 // yet the index: the next open (shared or exclusive) finds the mark, rebuilds the indexes from
