@@ -221,6 +221,7 @@ void dropPages(Index4* i4) {
   i4->cache.clear();
   i4->retired.clear();
   i4->dirtyPages.clear();
+  i4->journaled = 0;
   ++i4->epoch;
 }
 
@@ -380,16 +381,22 @@ int lockFresh(Index4* i4, xb_os::LockKind kind) {
   return rc < 0 ? rc : takeLock(i4, kind);
 }
 
-// the old images of every page, tag header and counter the release below overwrites (J2)
+// the old images of every page, tag header and counter the release below overwrites (J2); the
+// pages saved before in this change (journaled) are left out
 int journalPages(Index4* i4) {
   if (!xb4::inChange(i4->data)) return 0;
   std::vector<xb4::JournalRange> r;
-  for (const Node* n : i4->dirtyPages)
-    if (n->dirty) r.push_back({n->off, kPage, mapped(i4, n->off, kPage)});
+  for (size_t k = std::min(i4->journaled, i4->dirtyPages.size()); k < i4->dirtyPages.size(); ++k)
+    if (const Node* n = i4->dirtyPages[k]; n->dirty) r.push_back({n->off, kPage, mapped(i4, n->off, kPage)});
   for (auto& t : i4->tags)
     if (t->hdrDirty) r.push_back({t->headerOff, kHeader, mapped(i4, t->headerOff, kHeader)});
   if (i4->changed) r.push_back({8, 24, mapped(i4, 8, 24)});
-  return r.empty() ? 0 : xb4::journalSaveMany(i4->data, i4->fd, r.data(), r.size());
+  // the images are asked for all at once: the copies then wait for memory once, not page by page
+  for (const xb4::JournalRange& x : r)
+    for (unsigned o = 0; x.old && o < x.len; o += 64) __builtin_prefetch(static_cast<const char*>(x.old) + o);
+  int rc = r.empty() ? 0 : xb4::journalSaveMany(i4->data, i4->fd, r.data(), r.size());
+  if (rc == 0) i4->journaled = i4->dirtyPages.size();
+  return rc;
 }
 
 }  // namespace
@@ -495,6 +502,7 @@ int writeDirty(Index4* i4) {
   put();
   if (run.size() > (1u << 16)) std::vector<uint8_t>().swap(run);  // a bulk write's buffer is not kept
   pages.clear();
+  i4->journaled = 0;
   // after a failed write the cache no longer matches the file: what follows reads the file again
   if (result < 0) dropPages(i4);
   for (auto& t : i4->tags) {
@@ -1051,7 +1059,7 @@ bool claimLast(Share& s, unsigned* at) {
 // the map's images of the leaves reached, which the lane's encoding will overwrite.
 constexpr unsigned kAhead = 16;
 
-void lookAhead(Index4* i4, const std::vector<Tag4*>& tags, const unsigned* order, unsigned from, unsigned to,
+void lookAhead(Index4* i4, Tag4* const* tags, const unsigned* order, unsigned from, unsigned to,
                uint32_t rec, bool encode) {
   xb_cdx::Tree::Ahead a[kAhead];
   xb_cdx::Tree* tree[kAhead];
@@ -1110,12 +1118,40 @@ int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, const Images& i
   // asleep, and waking them costs more than the lanes save: its tags change on this thread.
   const unsigned lanes = exclusiveUse(i4) ? xb_work::lanes() : 1;
   if (tags.size() < kSideBySide || lanes == 1 || tags.size() > 0xFFFF) {
-    if (w->run() != 0) return 0;
-    for (Tag4* t : tags) {
-      if (!settleKeys(t, im)) continue;
-      int rc = changeTag(t, rec);
-      if (rc < 0) return rc;
+    // Shared, the record is written once the tags have changed and the old images of the pages
+    // they changed are in the journal: the journal's header, the table's slots and the pages'
+    // then go out in one call. Should the write fail, each tag changed is undone.
+    const bool late = w->write && !exclusiveUse(i4);
+    if (!late && w->run() != 0) return 0;
+    // a few tags at a time, their pages walked towards side by side first (lookAhead): one tree's
+    // cache misses then overlap the others' instead of following them, and in shared use the
+    // map's images of the leaves, which the journal copies and the release encodes over, are on
+    // their way too
+    const bool encode = !exclusiveUse(i4) && i4->fileLen >= kPage && mapped(i4, i4->fileLen - kPage, kPage);
+    constexpr unsigned kTogether = kAhead / 2;  // each tag may walk twice (its old and new key)
+    unsigned order[kTogether];
+    // in groups of even size (17 tags: 6, 6 and 5, not 8, 8 and 1 walked alone)
+    const size_t groups = (tags.size() + kTogether - 1) / kTogether;
+    const size_t each = groups ? (tags.size() + groups - 1) / groups : 0;
+    for (size_t from = 0; from < tags.size(); from += each) {
+      const unsigned n = static_cast<unsigned>(std::min<size_t>(each, tags.size() - from));
+      bool change[kTogether];
+      for (unsigned q = 0; q < n; ++q) {
+        change[q] = settleKeys(tags[from + q], im);
+        order[q] = q;
+      }
+      if (n > 1) lookAhead(i4, tags.data() + from, order, 0, n, rec, encode);
+      for (unsigned q = 0; q < n; ++q)
+        if (change[q])
+          if (int rc = changeTag(tags[from + q], rec); rc < 0) return rc;
     }
+    if (!late) return 0;
+    if (int rc = journalPages(i4); rc < 0) return rc;
+    if (w->run() == 0) return 0;
+    // the record is not there: its keys leave the tags again (a tag whose entries stayed has
+    // neither inOld nor inNew); the pages changed twice are written at the release
+    for (Tag4* t : tags)
+      if (int rc = undoTag(t, rec); rc < 0) return rc;
     return 0;
   }
   const std::function<int()>* write = w->write;
@@ -1209,7 +1245,7 @@ int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, const Images& i
     unsigned at, to;
     while (claimFirst(share[k], kChunk, &at, &to)) {
       for (unsigned q = at; q < to; ++q) settleKeys(tags[order[q]], im);
-      lookAhead(i4, tags, order.data(), at, to, rec, encode);
+      lookAhead(i4, tags.data(), order.data(), at, to, rec, encode);
       for (; at < to; ++at) run(at);
     }
     for (unsigned v = 1; v < lanes; ++v)

@@ -31,7 +31,9 @@
 //       object means no change the file does not hold yet.
 //   C6  The tags of one file are separate trees: a change of a record (of 4 tags or more) of a
 //       table held exclusively brings them up to date side by side in lanes on helper threads
-//       (work4.h); a shared change, which waits for locks and the journal, runs them in turn. Each tag has a lane of
+//       (work4.h); a shared change, which waits for locks and the journal, runs them in turn on the
+//       calling thread, a few at a time walked towards side by side as a lane does, and writes
+//       its record once the old images of the pages they changed are in the journal. Each tag has a lane of
 //       its own (by its number), so that it stays in one core's caches. A lane takes its tags a
 //       few at a time and first walks towards their pages side by side (Tree::Ahead), so that it
 //       waits for memory once per level rather than once per level of each tree; a lane done
@@ -140,6 +142,7 @@ struct Index4 : xb_cdx::Store {
 
   std::unordered_map<uint32_t, std::unique_ptr<xb_cdx::Node>> cache;
   std::vector<xb_cdx::Node*> dirtyPages;
+  size_t journaled = 0;  // dirtyPages[0, journaled) have their old images in the change's journal
   std::vector<uint32_t> headerPages;  // offsets of tag headers (never tree pages)
   bool headerPage(uint32_t off) const;  // off is one of a tag header's two pages
   bool pageInFile(uint32_t off) const;  // off is a page's place within fileEnd

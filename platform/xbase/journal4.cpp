@@ -13,6 +13,8 @@
 //                  another change (another nonce) or one not written whole fails its check.
 // Slots are written before the bytes they cover are overwritten; a range saved twice in one change
 // (a page written again) is restored from its first slot, as slots are put back from the last.
+// A change writes its header with its first slots, in one call, right before its first overwrite
+// (nothing before that needs undoing), and ends by zeroing it through the header's map.
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -86,7 +88,8 @@ uint64_t slotCheck(uint64_t nonce, uint32_t file, uint32_t len, uint64_t pos, co
 struct Journal4 {
   std::string path;
   int fd = -1;
-  const char* head = nullptr;  // the header's first bytes, mapped read-only (or none: pread)
+  const char* head = nullptr;  // the header's first bytes, mapped (or none: pread)
+  char* headWrite = nullptr;   // the same map, through which a change's end discards the header
   xb_os::Os* headOs = nullptr;
   // the change in progress
   bool active = false;
@@ -103,13 +106,26 @@ struct Journal4 {
     uint32_t file;
     long long pos;
     unsigned len;
-    size_t at;  // in bytes
+    size_t at;  // its old bytes in out
   };
   std::vector<Image> images;  // what the slots hold, for a rollback by this process
-  std::vector<char> bytes;    // their old bytes
-  std::vector<unsigned char> out;  // slots on their way (kept for the next change)
+  // The journal as this change writes it: its header page, then its slots, each at the offset
+  // it has in the file (kept for the next change). The header waits for the change's first
+  // save, which writes it along with the slots made at the start of the change in one call;
+  // each save then writes the slots it added (from written on).
+  std::vector<unsigned char> out;
+  size_t written = 0;
+  bool headWritten = false;   // the change's header is in the file: the journal is live
   bool failed = false;        // a slot could not be written: the change must not go on
-  std::string imageOf(const Image& im) const { return std::string(bytes.data() + im.at, im.len); }
+  // What the last change of this process left, to spare asking the system for the files' sizes
+  // at the next: its nonce (0: none, or the change failed), the table's count after it, and
+  // whether the table was then as long as its count says (with its end-of-file mark). While
+  // the journal's header still holds that nonce no other change was made since, and the
+  // table's and indexes' lengths are the ones this process knows.
+  uint64_t lastNonce = 0;
+  uint32_t lastCount = 0;
+  bool tableWhole = false;
+  std::string imageOf(const Image& im) const { return std::string(reinterpret_cast<const char*>(out.data()) + im.at, im.len); }
 };
 
 namespace {
@@ -174,6 +190,10 @@ int cutTo(Code4* c4, int fd, const std::string& name, long long size) {
 
 int discard(Code4* c4, Journal4* j) {
   static const char zero[8] = {};
+  if (j->headWrite) {  // no call of the system: the map's page is the file's (coherent with pwrite)
+    std::memcpy(j->headWrite, zero, 8);
+    return 0;
+  }
   int rc = xb_os::writeAll(j->fd, zero, 8, 0);
   if (rc < 0)
     return error4describe(c4, e4write, rc, "cannot write journal", j->path.c_str(), xb_os::current().errorText(rc).c_str());
@@ -328,7 +348,8 @@ int journalOpen(Data4* d4) {
   long long size = os.size(fd);
   if (size >= 0 && size < kSlots) os.truncate(fd, kSlots);  // room for the header's map
   if (os.size(fd) >= kSlots) {
-    j->head = os.mapRead(fd, kSlots);
+    j->headWrite = os.mapWrite(fd, kSlots);
+    j->head = j->headWrite;
     if (j->head) j->headOs = &os;
   }
   return journalCheck(d4);
@@ -412,7 +433,6 @@ int changeBegin(Data4* d4, bool appending) {
   }
   j->files.clear();
   j->images.clear();
-  j->bytes.clear();
   j->failed = false;
   j->nextSlot = 0;
   // each change's nonce follows from the last one's, which the discarded header keeps: changes
@@ -421,12 +441,30 @@ int changeBegin(Data4* d4, bool appending) {
   if (j->head) std::memcpy(last, j->head + 8, 8);
   else xb_os::readExact(j->fd, last, 8, 8);
   static std::atomic<uint64_t> seq{1};
+  // nobody changed the files since this process's last change (each change leaves its nonce)
+  const bool ours = j->lastNonce != 0 && get64(last) == j->lastNonce;
   j->nonce = mix(mix(get64(last), seq++), static_cast<uint64_t>(reinterpret_cast<uintptr_t>(j)));
   if (j->nonce == 0) j->nonce = 1;
-  rc = registerFile(j, t->fd, d4->path);
+  // The files' lengths, asked of the system unless this process knows them: the table as long
+  // as its count says when it was so after this process's last change and nothing was appended
+  // since, an index as long as this process made it while its change counter is the one it
+  // wrote (another program raises it when it writes the file)
+  const long long whole = static_cast<long long>(t->hdr.headerLen) + static_cast<long long>(t->hdr.count) * t->hdr.recLen + 1;
+  if (ours && j->tableWhole && t->hdr.count == j->lastCount) {
+    j->files.push_back({t->fd, whole, d4->path});
+  } else {
+    rc = registerFile(j, t->fd, d4->path);
+    j->tableWhole = rc == 0 && j->files[0].size == whole;
+  }
   if (rc == 0 && t->memo.fd >= 0) rc = registerFile(j, t->memo.fd, t->memo.path);
-  for (Index4* i4 : d4->indexes)
-    if (rc == 0 && i4->fd >= 0 && !i4->readOnly) rc = registerFile(j, i4->fd, i4->path);
+  for (Index4* i4 : d4->indexes) {
+    if (rc != 0 || i4->fd < 0 || i4->readOnly) continue;
+    const uint8_t* counter = ours && !i4->stale && i4->fileLen > 0 ? xb_index::mapped(i4, 8, 4) : nullptr;
+    if (counter && xb_cdx::getBE32(counter) == i4->counter)
+      j->files.push_back({i4->fd, static_cast<long long>(i4->fileLen), i4->path});
+    else
+      rc = registerFile(j, i4->fd, i4->path);
+  }
   std::vector<unsigned char> head(20);
   std::memcpy(head.data(), kMagic, 8);
   put64(&head[8], j->nonce);
@@ -447,25 +485,21 @@ int changeBegin(Data4* d4, bool appending) {
   head.resize(at + 8);
   put64(&head[at], checkOf(0x4A4E4CULL, head.data(), at));
   if (rc == 0 && head.size() > kSlots) rc = -ENAMETOOLONG;
-  // an append overwrites the table's header and its end-of-file mark: their slots go with the
-  // header, in one write
-  j->out.clear();
+  // The header waits for the change's first save, which writes it along with its slots in one
+  // call (nothing is overwritten before that save). An append overwrites the table's header and
+  // its end-of-file mark: their slots go with the header.
+  j->out.assign(kSlots, 0);
+  j->written = 0;
+  j->headWritten = false;
+  if (rc == 0) std::memcpy(j->out.data(), head.data(), head.size());
   if (rc == 0 && appending && !j->files.empty()) {
     const long long end = j->files[0].size;
-    JournalRange r[2] = {{0, 32, t->head}, {end - 1, 1, nullptr}};
-    j->out.assign(kSlots, 0);
-    std::memcpy(j->out.data(), head.data(), head.size());
+    static const char eof = static_cast<char>(xb_dbf::kEof);
+    // a table as long as its count says ends with the mark this engine wrote there
+    JournalRange r[2] = {{0, 32, t->head}, {end - 1, 1, ours && j->files[0].size == whole && j->tableWhole ? &eof : nullptr}};
     int s = makeSlots(d4, j, t->fd, r, end > 32 ? 2 : 1, &j->out);
     if (s < 0) rc = s;
     j->nextSlot = static_cast<uint32_t>(j->images.size());
-  }
-  if (rc == 0) {
-    if (j->out.empty()) {
-      rc = xb_os::writeAll(j->fd, head.data(), head.size(), 0);
-    } else {
-      rc = xb_os::writeAll(j->fd, j->out.data(), j->out.size(), 0);
-      if (rc == 0) rc = syncJournal(d4, j);  // the slots written guard what the change overwrites next
-    }
   }
   if (rc < 0) {
     dropChangeLock(d4);
@@ -491,19 +525,23 @@ int makeSlots(Data4* d4, Journal4* j, int fd, const JournalRange* r, size_t n, s
     long long pos = r[k].pos;
     const long long end = std::min(pos + static_cast<long long>(r[k].len), size);
     if (pos >= end) continue;  // new bytes only
-    // saved already (the table's header and end mark at the start of an append)
-    bool covered = false;
-    for (const Journal4::Image& im : j->images)
-      if (im.file == file && im.pos <= pos && im.pos + static_cast<long long>(im.len) >= end) covered = true;
-    if (covered) continue;
     for (; pos < end; pos += kPiece) {
       const unsigned len = static_cast<unsigned>(std::min<long long>(kPiece, end - pos));
+      // saved already, piece by piece (the table's header and end mark at the start of an
+      // append, the pages and tag headers saved before the record was written)
+      bool covered = false;
+      for (size_t q = j->images.size(); q-- > 0 && !covered;) {
+        const Journal4::Image& im = j->images[q];
+        covered = im.file == file && im.pos <= pos && im.pos + static_cast<long long>(im.len) >= pos + len;
+      }
+      if (covered) continue;
       size_t at = out->size();
       out->resize(at + kSlotBytes);
       unsigned char* data = out->data() + at + kSlotHead;
       if (r[k].old) {
         std::memcpy(data, static_cast<const char*>(r[k].old) + (pos - r[k].pos), len);
       } else if (int rc = xb_os::readExact(fd, data, len, pos); rc < 0) {
+        out->resize(at);
         j->failed = true;
         return error4describe(d4->codeBase, e4read, rc, "cannot read for journal", j->files[file].name.c_str(), nullptr);
       }
@@ -513,8 +551,7 @@ int makeSlots(Data4* d4, Journal4* j, int fd, const JournalRange* r, size_t n, s
       put32(h + 4, len);
       put64(h + 8, static_cast<uint64_t>(pos));
       put64(h + 16, slotCheck(j->nonce, file, len, static_cast<uint64_t>(pos), data));
-      j->images.push_back({file, pos, len, j->bytes.size()});
-      j->bytes.insert(j->bytes.end(), reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + len);
+      j->images.push_back({file, pos, len, at + kSlotHead});
     }
   }
   return 0;
@@ -533,14 +570,18 @@ int journalSaveMany(Data4* d4, int fd, const JournalRange* r, size_t n) {
   if (!j || !j->active) return 0;
   // the calling thread and one index lane may save at once (a new page while the tags change)
   std::lock_guard<std::mutex> g(j->mu);
-  j->out.clear();
   const size_t before = j->images.size();
   int rc = makeSlots(d4, j, fd, r, n, &j->out);
-  if (rc < 0 || j->out.empty()) return rc;
-  const uint32_t first = j->nextSlot;
+  if (rc < 0 || j->out.size() == j->written) return rc;
   j->nextSlot += static_cast<uint32_t>(j->images.size() - before);
-  rc = xb_os::writeAll(j->fd, j->out.data(), j->out.size(), kSlots + static_cast<long long>(first) * kSlotBytes);
-  if (rc == 0) rc = syncJournal(d4, j);
+  // the change's first save writes its header (and the slots made at its start) too
+  const size_t from = j->written;
+  rc = xb_os::writeAll(j->fd, j->out.data() + from, j->out.size() - from, static_cast<long long>(from));
+  if (rc == 0) {
+    j->written = j->out.size();
+    j->headWritten = true;
+    rc = syncJournal(d4, j);
+  }
   if (rc < 0) {
     j->failed = true;
     return error4describe(d4->codeBase, e4write, rc, "cannot write journal", j->path.c_str(), xb_os::current().errorText(rc).c_str());
@@ -567,7 +608,7 @@ int changeEnd(Data4* d4, int rc) {
       rc = error4describe(d4->codeBase, e4write, s, "cannot write to the disk", j->files[k].name.c_str(), xb_os::current().errorText(s).c_str());
   }
   int result = rc;
-  if (rc == 0) {
+  if (rc == 0 && j->headWritten) {  // else nothing was saved, nor overwritten
     int r = discard(d4->codeBase, j);
     if (r < 0) {
       result = r;
@@ -585,6 +626,10 @@ int changeEnd(Data4* d4, int rc) {
     reloadCount(d4);
     xb_index::forget(d4);
   }
+  // what the next change may take as known (see Journal4::lastNonce)
+  if (rc != 0) j->lastNonce = 0;
+  else if (j->headWritten) j->lastNonce = j->nonce;
+  j->lastCount = t->hdr.count;
   j->active = false;
   j->images.clear();
   xb_index::endChange(d4);

@@ -193,6 +193,31 @@ class Journal : public ::testing::Test {
     return dir;
   }
 
+  // Appends made by the child before the change (not counted): 1, by its own open, which then
+  // knows the files' lengths from its own change; 2, then one by another user between (what the
+  // first open knew is stale); 3, as 2 with the record lock of the change taken before the other
+  // user's append (the count the change meets is the one read then). stopAt -1: the child stops
+  // after them.
+  int warm = 0;
+  void warmUp(Data4* d4, const std::string& dir) {
+    auto appendOne = [](Data4* d, long row) {
+      d4appendStart(d, 0);
+      d4blank(d);
+      fill(d, row);
+      if (d4lockAppend(d) != 0 || d4append(d) != 0 || d4unlock(d) != 0) _exit(91);
+    };
+    appendOne(d4, 7001);
+    if (warm < 2) return;
+    if (warm == 3 && d4lock(d4, kRec) != 0) _exit(94);
+    Code4 other;
+    other.logFile = dir + "/c4err.log";
+    code4accessMode(&other, OPEN4DENY_NONE);
+    Data4* o4 = d4open(&other, (dir + "/MIO_MAST.DBF").c_str());
+    if (!o4) _exit(92);
+    appendOne(o4, 7002);
+    if (d4close(o4) != 0) _exit(93);
+  }
+
   // The change in a child process whose OS layer stops or fills up at call stopAt; gives the
   // calls it made, or -1 when it was stopped; *rc: the change's result.
   bool maps = true;
@@ -210,6 +235,8 @@ class Journal : public ::testing::Test {
       code4accessMode(&cb, OPEN4DENY_NONE);
       Data4* d4 = d4open(&cb, (dir + "/MIO_MAST.DBF").c_str());
       if (!d4) _exit(90);
+      if (warm) warmUp(d4, dir);
+      if (stopAt < 0) _exit(0);
       int r = 0;
       if (op == Op::append) {
         d4appendStart(d4, 0);
@@ -276,7 +303,19 @@ class Journal : public ::testing::Test {
   // each of its calls in turn.
   void everyCall(Op op, bool full) {
     int rc = 0;
-    std::string dir = copyOfBase("whole");
+    std::string dir;
+    if (warm) {  // the rows as they are before the change: with the appends of the warm-up
+      dir = copyOfBase("warm");
+      runChild(dir, op, -1, false, &rc);
+      Code4 cb;
+      cb.logFile = dir + "/c4err.log";
+      Data4* d4 = d4open(&cb, (dir + "/MIO_MAST.DBF").c_str());
+      ASSERT_NE(d4, nullptr);
+      before = records(d4);
+      d4close(d4);
+      ASSERT_EQ(before.size(), static_cast<size_t>(kRows + (warm == 1 ? 1 : 2)));
+    }
+    dir = copyOfBase("whole");
     long calls = runChild(dir, op, 0, false, &rc);
     ASSERT_GT(calls, 0);
     ASSERT_EQ(rc, 0);
@@ -324,6 +363,30 @@ TEST_F(Journal, RecordWriteWithoutFileMapsOnAFullDiskAtEachCall) {
 }
 TEST_F(Journal, RecordWriteOnAFullDiskAtEachCall) { everyCall(Op::write, true); }
 TEST_F(Journal, DeleteOnAFullDiskAtEachCall) { everyCall(Op::remove, true); }
+
+// After a change of its own a process knows the files' lengths without asking the system; after
+// another user's change it must not trust what it knew.
+struct AfterCase {
+  const char* name;
+  int warm;  // as Journal::warm
+  Op op;
+  bool full;
+};
+void PrintTo(const AfterCase& c, std::ostream* os) { *os << c.name; }
+class JournalAfter : public Journal, public ::testing::WithParamInterface<AfterCase> {};
+TEST_P(JournalAfter, StoppedOrFailingAtEachCall) {
+  warm = GetParam().warm;
+  everyCall(GetParam().op, GetParam().full);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Journal, JournalAfter,
+    ::testing::Values(AfterCase{"AppendAfterAnAppendOfItsOwnStopped", 1, Op::append, false},
+                      AfterCase{"AppendAfterAnAppendOfItsOwnOnAFullDisk", 1, Op::append, true},
+                      AfterCase{"RecordWriteAfterAnAppendOfItsOwnStopped", 1, Op::write, false},
+                      AfterCase{"AppendAfterAnotherUsersAppendStopped", 2, Op::append, false},
+                      AfterCase{"AppendAfterAnotherUsersAppendOnAFullDisk", 2, Op::append, true},
+                      AfterCase{"RecordWriteLockedBeforeAnotherUsersAppendStopped", 3, Op::write, false}),
+    [](const ::testing::TestParamInfo<AfterCase>& i) { return std::string(i.param.name); });
 
 // A process holding the table exclusively dies while its flush has written the records and not
 // yet the index: the next open (shared or exclusive) finds the mark, rebuilds the indexes from
