@@ -255,7 +255,7 @@ int d4flush(Data4* d4);
 int d4refresh(Data4* d4);        // drop cached data, re-read the count
 int d4refreshRecord(Data4* d4);  // re-read the current record
 
-// maintenance (exclusive or whole-table lock)
+// maintenance: pack, zap and memo compression need the table open exclusively (e4access)
 int d4pack(Data4* d4);
 int d4zap(Data4* d4, long first, long count);
 int d4memoCompress(Data4* d4);

@@ -17,24 +17,14 @@ namespace {
 
 constexpr long kChunkRecords = 4096;
 
-struct Hold {
-  Data4* d4;
-  bool took = false;
-  int rc = 0;
-  explicit Hold(Data4* d) : d4(d) {
-    if (d4->readOnly) {
-      rc = error4describe(d4->codeBase, e4write, 0, "table is open read-only", d4->path.c_str(), nullptr);
-      return;
-    }
-    if (!d4->exclusive && !T(d4)->fileLocked) {
-      rc = d4lockFile(d4);
-      took = rc == 0;
-    }
-  }
-  ~Hold() {
-    if (took) d4unlock(d4);
-  }
-};
+// Records move and the files shrink under every other user's record numbers and maps: only a
+// table open to this process alone may be packed, zapped or have its memos compressed.
+int ownTable(Data4* d4) {
+  if (d4->readOnly) return error4describe(d4->codeBase, e4write, 0, "table is open read-only", d4->path.c_str(), nullptr);
+  if (!d4->exclusive)
+    return error4describe(d4->codeBase, e4access, 0, "the table must be open exclusively", d4->path.c_str(), nullptr);
+  return 0;
+}
 
 int ioFail(Data4* d4, int rc, const char* what) {
   return error4describe(d4->codeBase, e4write, rc, what, d4->path.c_str(), xb_os::current().errorText(rc).c_str());
@@ -93,10 +83,9 @@ int compact(Data4* d4, long from, long to, Keep keep, long* kept) {
 
 int d4pack(Data4* d4) {
   if (!d4) return e4parmNull;
-  int rc = flushRecord(d4);
+  int rc = ownTable(d4);
+  if (rc == 0) rc = flushRecord(d4);
   if (rc < 0) return rc;
-  Hold hold(d4);
-  if (hold.rc != 0) return hold.rc;
   rc = flushStore(d4);
   if (rc < 0) return rc;
   resetStore(d4);
@@ -111,10 +100,9 @@ int d4zap(Data4* d4, long first, long count) {
   if (!d4) return e4parmNull;
   if (first < 1 || count < 0)
     return error4describe(d4->codeBase, e4parm, first, "record range out of range", d4->path.c_str(), nullptr);
-  int rc = flushRecord(d4);
+  int rc = ownTable(d4);
+  if (rc == 0) rc = flushRecord(d4);
   if (rc < 0) return rc;
-  Hold hold(d4);
-  if (hold.rc != 0) return hold.rc;
   rc = flushStore(d4);
   if (rc < 0) return rc;
   resetStore(d4);
@@ -134,10 +122,9 @@ int d4memoCompress(Data4* d4) {
   if (!t->hasMemo) return 0;
   if (t->memo.dbt)
     return error4describe(d4->codeBase, e4write, 0, "dBASE III memo files are read only", t->memo.path.c_str(), nullptr);
-  int rc = flushRecord(d4);
+  int rc = ownTable(d4);
+  if (rc == 0) rc = flushRecord(d4);
   if (rc < 0) return rc;
-  Hold hold(d4);
-  if (hold.rc != 0) return hold.rc;
   rc = flushStore(d4);
   if (rc < 0) return rc;
   t->blockRecs = 0;

@@ -27,8 +27,8 @@
 //       under way or left unfinished before and after the copy (journalStamp) and the record lies
 //       within the count read meanwhile: such a record is committed, and a roll-back only ever
 //       shortens the file to a length it had when a change began, so the map never meets the
-//       end of the file there (pack and zap, which shorten it too, need the table to themselves:
-//       a shared one has its records shortened under the other users' maps). Otherwise, and on
+//       end of the file there (pack, zap and memo compression, which shorten files too, refuse
+//       a table not open exclusively: e4access). Otherwise, and on
 //       a network file system, the record is read by pread as before. The map grows with the
 //       file as S5 says.
 //

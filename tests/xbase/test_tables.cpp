@@ -346,6 +346,15 @@ TEST_F(TableTest, PackAndZap) {
     d4go(d4, r);
     d4delete(d4);
   }
+  // open shared, the records stay where every other user expects them
+  EXPECT_EQ(d4pack(d4), e4access);
+  EXPECT_EQ(d4zap(d4, 1, 3), e4access);
+  EXPECT_EQ(d4recCount(d4), 6);
+  EXPECT_EQ(names(d4), "A,B*,C,D,E*,F,");
+  d4close(d4);
+  cb.accessMode = OPEN4DENY_RW;
+  d4 = d4open(&cb, p("PZ").c_str());
+  ASSERT_NE(d4, nullptr);
   EXPECT_EQ(d4pack(d4), 0);
   EXPECT_EQ(d4recCount(d4), 4);
   EXPECT_EQ(names(d4), "A,C,D,F,");
@@ -379,7 +388,9 @@ TEST_F(TableTest, MemoFieldsWriteReadCopyAndCompress) {
   d4go(d4, 1);
   d4appendStart(d4, 1);
   ASSERT_EQ(d4append(d4), 0);
+  EXPECT_EQ(d4memoCompress(d4), e4access);  // open shared
   d4close(d4);
+  cb.accessMode = OPEN4DENY_RW;
   d4 = d4open(&cb, p("mem").c_str());
   ASSERT_NE(d4, nullptr);
   note = d4field(d4, "NOTE");
