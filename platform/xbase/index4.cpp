@@ -225,6 +225,36 @@ void dropPages(Index4* i4) {
   ++i4->epoch;
 }
 
+namespace {
+
+// a set of node addresses, open addressing in a power-of-two table at most a quarter full
+class GoneSet {
+ public:
+  explicit GoneSet(size_t n) {
+    size_t cap = 16;
+    while (cap < 4 * n) cap <<= 1;
+    slots_.assign(cap, nullptr);
+  }
+  void add(const Node* p) {
+    size_t i = slot(p);
+    while (slots_[i] && slots_[i] != p) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = p;
+  }
+  bool has(const Node* p) const {
+    for (size_t i = slot(p); slots_[i]; i = (i + 1) & (slots_.size() - 1))
+      if (slots_[i] == p) return true;
+    return false;
+  }
+
+ private:
+  size_t slot(const Node* p) const {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & (slots_.size() - 1);
+  }
+  std::vector<const Node*> slots_;
+};
+
+}  // namespace
+
 int trimCache(Index4* i4) {
   if (i4->cache.size() <= i4->cacheLimit) return 0;
   if (!i4->dirtyPages.empty()) {
@@ -239,23 +269,35 @@ int trimCache(Index4* i4) {
   // descents find their pages without a lookup.
   // The objects that go are kept for the pages loaded or made next (takeObject): their arrays
   // keep their memory, which then needs no new memory from the system.
+  // The objects that go are found by their address in a small table of their own, not by a look
+  // at each child an interior page names: those lie all over memory, and a large index has
+  // hundreds of thousands of them.
   constexpr int kGoing = -4;
   const size_t target = i4->cacheLimit - i4->cacheLimit / 4;
   const size_t need = i4->cache.size() - target;
   std::vector<uint32_t> going;
   std::vector<Node*> interior;
   going.reserve(need);
+  GoneSet gone(need + i4->retired.size());
   for (auto& [off, n] : i4->cache) {
     if (!n->leaf) interior.push_back(n.get());
     if (going.size() < need && !n->dirty && (n->leaf || n->owner == -2)) {
       n->owner = kGoing;
       going.push_back(off);
+      gone.add(n.get());
     }
   }
+  // a cache held mostly by interior pages (the trees of a large index) frees next to nothing
+  // that way, and each load would pay a whole pass: it is emptied, the pages come back as needed
+  if (going.size() * 2 < need && i4->dirtyPages.empty()) {
+    dropPages(i4);
+    return 0;
+  }
+  for (auto& n : i4->retired) gone.add(n.get());  // replaced in place (owner -3)
   ++i4->pageGen;
   for (Node* n : interior)
     for (Node*& c : n->kidNodes)
-      if (c && (c->owner == kGoing || c->owner == -3)) c = nullptr;
+      if (c && gone.has(c)) c = nullptr;
   for (auto& n : i4->retired) i4->keepObject(std::move(n));
   i4->retired.clear();
   for (uint32_t off : going) {
