@@ -121,13 +121,17 @@ Node* Tree::fetch(uint32_t off) {
 
 int Tree::checkChild(const Node* parent, unsigned i, const Node* n) {
   if (n->n() == 0) return fail("empty page below an interior page");
+  // The interior entry is the greatest key below it; other programs may leave it above the
+  // child's last after a removal, so only an entry below its child's last is damage.
   const unsigned last = n->n() - 1;
-  if (std::memcmp(n->key(last), parent->key(i), sh_.keyLen) != 0 || n->recs[last] != parent->recs[i])
-    return fail("interior entry is not its child's last");
+  if (cmp(n->key(last), n->recs[last], parent->key(i), parent->recs[i]) > 0)
+    return fail("child's last entry above the interior entry");
   if (i > 0 && cmp(n->key(0), n->recs[0], parent->key(i - 1), parent->recs[i - 1]) <= 0)
     return fail("child's first entry not above the entry before it");
-  // its neighbours under the same parent are its siblings on its level
-  if ((i > 0 && n->left != parent->kids[i - 1]) || (i + 1 < parent->n() && n->right != parent->kids[i + 1]))
+  // its neighbours under the same parent are its siblings on its level (an interior page may
+  // carry no links at all: only the leaves' are walked)
+  auto disagrees = [&](uint32_t link, uint32_t sibling) { return link != sibling && (n->leaf || link != kNone); };
+  if ((i > 0 && disagrees(n->left, parent->kids[i - 1])) || (i + 1 < parent->n() && disagrees(n->right, parent->kids[i + 1])))
     return fail("sibling links disagree with the level above");
   return 0;
 }
@@ -382,8 +386,8 @@ int Tree::descend(const uint8_t* key, unsigned len, uint32_t rec, bool withRec, 
         const size_t kl = sh_.keyLen;
         if (leaf->n() == 0) return fail("empty page below an interior page");
         const unsigned last = leaf->n() - 1;
-        if (std::memcmp(leaf->key(last), d.keys.data() + i * kl, kl) != 0 || leaf->recs[last] != d.recs[i])
-          return fail("interior entry is not its child's last");
+        if (cmp(leaf->key(last), leaf->recs[last], d.keys.data() + i * kl, d.recs[i]) > 0)
+          return fail("child's last entry above the interior entry");
         if (i > 0 && cmp(leaf->key(0), leaf->recs[0], d.keys.data() + (i - 1) * kl, d.recs[i - 1]) <= 0)
           return fail("child's first entry not above the entry before it");
         if (leaf->left != (i > 0 ? d.leaves[i - 1] : kNone) || leaf->right != (i + 1 < d.leaves.size() ? d.leaves[i + 1] : kNone))

@@ -238,10 +238,11 @@ int memoRead(Data4* d4, Field4* f, std::string* out) {
   }
   if (avail < 8 || xb_os::readExact(m.fd, h, 8, static_cast<long long>(pos)) < 0)
     return memoFileDamaged(d4, "memo block header past end of memo file", block);
-  // a memo starts with its type, 1 text or 0 picture (binary); a block of zeros is free space or
-  // the padding of another memo, not the start of one
+  // a memo starts with its type, 1 text, 0 picture or 2 object (binary, as other programs write
+  // general fields); a block of zeros is free space or the padding of another memo, not the
+  // start of one
   const uint32_t type = xb_dbf::get32be(h), len = xb_dbf::get32be(h + 4);
-  if (type > 1) return memoFileDamaged(d4, "memo block type neither text nor picture", block);
+  if (type > 2) return memoFileDamaged(d4, "memo block type neither text, picture nor object", block);
   if (type == 0 && len == 0) return memoFileDamaged(d4, "memo block holds no memo", block);
   if (len > avail - 8 || len > kMaxMemo) return memoFileDamaged(d4, "memo length past end of memo file", block);
   out->resize(len);

@@ -259,7 +259,7 @@ TEST_F(TableTest, EveryDamagedMemoByteReadsRightOrFails) {
   // look like a memo's type and length
   std::string picture(300, '\0');
   picture.replace(0, 8, "PICTURE!");
-  picture.replace(120, 8, std::string("\0\0\0\2\0\0\0\4", 8));
+  picture.replace(120, 8, std::string("\0\0\0\3\0\0\0\4", 8));
   picture.replace(200, 100, std::string(100, 'p'));
   const std::vector<std::string> memos = {"short text", std::string(100, 'x'), picture, "", "last one"};
   Data4* d4 = d4create(&cb, p("MEMO").c_str(), fields, nullptr);
@@ -282,7 +282,7 @@ TEST_F(TableTest, EveryDamagedMemoByteReadsRightOrFails) {
     const unsigned long long pos = static_cast<unsigned long long>(block) * blockSize;
     if (block < 0 || pos < 512 || pos + 8 > fpt.size()) return false;
     const uint32_t type = get32be(fpt, pos), len = get32be(fpt, pos + 4);
-    return type <= 1 && !(type == 0 && len == 0) && len <= fpt.size() - pos - 8;
+    return type <= 2 && !(type == 0 && len == 0) && len <= fpt.size() - pos - 8;
   };
   struct Spot {
     bool inTable;  // a byte of a record's block number, else of a memo's block header
