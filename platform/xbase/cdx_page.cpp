@@ -222,7 +222,23 @@ struct LeafLayout {
   }
 };
 
-bool leafLayout(const uint8_t* page, LeafLayout* l, const char** why) {
+// An entry whose first dup bytes are key's (its stored bytes at s), against the first len bytes of
+// key: the bytes it shares with key (from dup on the stored bytes first, then the pad), and when
+// that is below len its byte there (*b).
+inline unsigned shareWithKey(const uint8_t* s, unsigned dup, unsigned stored, const uint8_t* key, unsigned len,
+                             uint8_t pad, uint8_t* b) {
+  unsigned at = dup;
+  if (at < len) {
+    const unsigned n = std::min(stored, len - at);
+    at += common(s, key + at, n);
+    if (at == dup + n)
+      while (at < len && key[at] == pad) ++at;
+  }
+  if (at < len) *b = at < dup + stored ? s[at - dup] : pad;
+  return at;
+}
+
+__attribute__((always_inline)) inline bool leafLayout(const uint8_t* page, LeafLayout* l, const char** why) {
   auto fail = [&](const char* w) {
     *why = w;
     return false;
@@ -236,6 +252,11 @@ bool leafLayout(const uint8_t* page, LeafLayout* l, const char** why) {
     if (eb < 1 || eb > 8) return fail("leaf entry size out of range");
     if (recBits > 32 || dupBits > 8 || trailBits > 8 || recBits + dupBits + trailBits > eb * 8)
       return fail("leaf bit counts out of range");
+    // each mask is the low bits its count gives: one that is not was damaged, and would
+    // read other record numbers or key lengths than were written
+    auto maskOf = [](unsigned bits) { return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1; };
+    if (l->recMask != maskOf(recBits) || l->dupMask != maskOf(dupBits) || l->trailMask != maskOf(trailBits))
+      return fail("leaf masks disagree with their bit counts");
     if (kLeafHead + l->count * eb > kPage) return fail("leaf key count beyond the page");
   }
   l->eb = eb;
@@ -261,28 +282,67 @@ int scanLeaf(const uint8_t* page, unsigned keyLen, uint8_t pad, const uint8_t* k
   LeafLayout lay;
   if (!leafLayout(page, &lay, why)) return -1;
   if (len > keyLen) len = keyLen;
+  const auto outOfOrder = [&](bool sameKey) {
+    *why = sameKey ? "leaf entries of one key out of record order" : "leaf keys out of order";
+    return -1;
+  };
+  // the byte at j (not below its dup) of an entry whose stored bytes are at p
+  const auto byteAt = [&](unsigned p, const LeafEntry& e, unsigned j) {
+    return j < e.dup + e.stored ? page[p + j - e.dup] : pad;
+  };
+  // The order of the entries is checked on the bytes the search reads anyway: each entry it
+  // compares with key against the last one it compared, and the entry found against the next.
+  // Entries passed over unread (below key at the byte where the previous one is) are the
+  // decoder's to check when the page is loaded.
   unsigned pos = kPage;
-  unsigned m = 0;  // the bytes the previous entry's key shares with key (it is below key)
+  unsigned m = 0;   // the bytes the last compared entry shares with key (it is below key)
+  uint8_t mb = 0;   // and its byte there
+  LeafEntry last{};  // that entry, its stored bytes at lastPos
+  unsigned lastPos = 0;
   for (unsigned i = 0; i < lay.count; ++i) {
     LeafEntry en;
     if ((*why = lay.read(page, i, keyLen, &pos, &en))) return -1;
-    const unsigned dup = en.dup, stored = en.stored;
     // Sharing more with the previous key than that one shares with key, this key is below key
-    // as well, at the same byte. Otherwise its first dup bytes are key's: compare from there,
-    // the stored bytes first, then the pad.
-    if (i && dup > m) continue;
-    unsigned at = dup;
-    if (at < len) {
-      const unsigned n = std::min(stored, len - at);
-      at += common(page + pos, key + at, n);
-      if (at == dup + n)
-        while (at < len && key[at] == pad) ++at;
+    // as well, at the same byte. Otherwise its first dup bytes are key's: compare from there.
+    if (i && en.dup > m) continue;
+    uint8_t b = 0;
+    const unsigned at = shareWithKey(page + pos, en.dup, en.stored, key, len, pad, &b);
+    if (at < len && b < key[at]) {
+      // below key too: sharing fewer bytes with key than the last compared entry, or as many
+      // with a lower byte there, it sorts before that entry; as many with the same byte (a page
+      // that shares fewer bytes than it could), their bytes beyond tell
+      if (i && (at < m || (at == m && b < mb))) return outOfOrder(false);
+      if (i && at == m && b == mb) {
+        int c = 0;
+        for (unsigned j = m + 1; j < keyLen && c == 0; ++j) c = static_cast<int>(byteAt(pos, en, j)) - byteAt(lastPos, last, j);
+        if (c < 0 || (c == 0 && en.rec <= last.rec)) return outOfOrder(c == 0);
+      }
+      m = at;
+      mb = b;
+      last = en;
+      lastPos = pos;
+      continue;
     }
-    if (at < len) {
-      const uint8_t b = at < dup + stored ? page[pos + at - dup] : pad;
-      if (b < key[at]) {
-        m = at;
-        continue;
+    if (en.rec == 0) {
+      *why = "leaf entry without a record number";
+      return -1;
+    }
+    // The entry after it must not sort below it: a key damaged upwards would be found in place of
+    // the ones it passed. Sharing at least as much with it as it with the one before, the two
+    // compare by their stored bytes; sharing less (so at most `at` bytes), the next compares
+    // with key where it does.
+    if (i + 1 < lay.count) {
+      LeafEntry nx;
+      unsigned npos = pos;
+      if ((*why = lay.read(page, i + 1, keyLen, &npos, &nx))) return -1;
+      if (nx.dup >= en.dup) {
+        int c = 0;
+        for (unsigned j = nx.dup; j < keyLen && c == 0; ++j) c = static_cast<int>(byteAt(npos, nx, j)) - byteAt(pos, en, j);
+        if (c < 0 || (c == 0 && nx.rec <= en.rec)) return outOfOrder(c == 0);
+      } else {
+        uint8_t nb = 0;
+        const unsigned an = shareWithKey(page + npos, nx.dup, nx.stored, key, len, pad, &nb);
+        if (an < at ? nb < key[an] : an > at || (at < len && nb < b)) return outOfOrder(false);
       }
     }
     hit->at = i;
@@ -294,7 +354,7 @@ int scanLeaf(const uint8_t* page, unsigned keyLen, uint8_t pad, const uint8_t* k
   return 1;
 }
 
-bool decodeNode(const uint8_t* page, unsigned keyLen, uint8_t pad, Node* out, const char** why) {
+bool decodeNode(const uint8_t* page, unsigned keyLen, uint8_t pad, Node* out, const char** why, bool desc) {
   auto fail = [&](const char* w) {
     *why = w;
     return false;
@@ -315,18 +375,29 @@ bool decodeNode(const uint8_t* page, unsigned keyLen, uint8_t pad, Node* out, co
   out->clean = 0;
   out->stored = 0;
   out->maxRec = 0;
+  out->checked = false;
+  // equal keys: record numbers rising (falling for desc), each once
+  auto recsInOrder = [desc](uint32_t before, uint32_t rec) { return desc ? rec < before : rec > before; };
   if (!out->leaf) {
     if (count > interiorCapacity(keyLen)) return fail("interior key count beyond the page");
     out->keys.reserve(static_cast<size_t>(count) * keyLen);
     out->recs.reserve(count);
     out->kids.reserve(count);
     const uint8_t* e = page + kNodeHead;
+    uint32_t maxRec = 0;
     for (unsigned i = 0; i < count; ++i, e += keyLen + 8) {
-      if (i && std::memcmp(e - 8 - keyLen, e, keyLen) > 0) return fail("interior keys out of order");
+      const uint32_t rec = getBE32(e + keyLen);
+      if (rec == 0) return fail("interior entry without a record number");
+      if (i) {
+        const int c = std::memcmp(e - 8 - keyLen, e, keyLen);
+        if (c > 0 || (c == 0 && !recsInOrder(out->recs.back(), rec))) return fail("interior keys out of order");
+      }
       out->keys.insert(out->keys.end(), e, e + keyLen);
-      out->recs.push_back(getBE32(e + keyLen));
+      out->recs.push_back(rec);
       out->kids.push_back(getBE32(e + keyLen + 4));
+      if (rec > maxRec) maxRec = rec;
     }
+    out->maxRec = maxRec;
     out->clean = count;
     return true;
   }
@@ -357,11 +428,17 @@ bool decodeNode(const uint8_t* page, unsigned keyLen, uint8_t pad, Node* out, co
     }
     copyShort(cur + dup, s, len, end);
     for (unsigned t = dup + len; t < keyLen; t += 8) std::memcpy(cur + t, &fill, 8);
-    if (i && dup < keyLen) {
-      // keys sharing dup bytes differ at dup when the page compresses fully
-      if (prev[dup] > cur[dup]) return fail("leaf keys out of order");
-      if (prev[dup] == cur[dup] && std::memcmp(prev + dup, cur + dup, keyLen - dup) > 0)
-        return fail("leaf keys out of order");
+    if (rec == 0) return fail("leaf entry without a record number");
+    if (i) {
+      // keys sharing dup bytes differ at dup when the page compresses fully; equal keys (every
+      // byte shared, or the rest alike) go by record number
+      int c = 0;
+      if (dup < keyLen) {
+        if (prev[dup] > cur[dup]) return fail("leaf keys out of order");
+        if (prev[dup] < cur[dup]) c = -1;
+        else if ((c = std::memcmp(prev + dup, cur + dup, keyLen - dup)) > 0) return fail("leaf keys out of order");
+      }
+      if (c == 0 && !recsInOrder(out->recs.back(), rec)) return fail("leaf entries of one key out of record order");
     }
     // the bytes the encoder would store: the page's own count unless the page compresses
     // less than it could (a stored pad at the end, or a first stored byte equal to the
@@ -377,6 +454,8 @@ bool decodeNode(const uint8_t* page, unsigned keyLen, uint8_t pad, Node* out, co
     out->recs.push_back(rec);
     if (rec > maxRec) maxRec = rec;
   }
+  // the key bytes end where the page's free space says (a damaged count or length moves them)
+  if (count && getLE16(page + 12) != pos - lay.floor) return fail("leaf free space disagrees with its keys");
   out->keys.resize(static_cast<size_t>(count) * keyLen);
   out->stored = stored;
   out->maxRec = maxRec;
@@ -424,7 +503,13 @@ bool decodeHeader(const uint8_t* p, TagHeader* h, const char** why) {
   h->companion = std::memcmp(p + 16, "XBUC", 4) == 0 ? getLE32(p + 20) : 0;
   h->ownCounter = std::memcmp(p + 24, "XBCN", 4) == 0;
   h->counterCopy = h->ownCounter ? getBE32(p + 28) : 0;
-  h->descending = getLE16(p + 502) != 0;
+  const unsigned desc = getLE16(p + 502);
+  h->descending = desc != 0;
+  if (desc > 1) {
+    // 0 or 1: any other value was damaged, and reading the tag the other way would be a guess
+    *why = "descending flag out of range";
+    return false;
+  }
   if (h->keyLen == 0 || h->keyLen > kMaxKey) {
     *why = "key length out of range";
     return false;

@@ -92,6 +92,9 @@ struct Node {
   // every change lowers it (an insert or erase at i to at most i; a new node has 0). Mutable:
   // encoding a node is not a change of it.
   mutable unsigned clean = 0;
+  // the tree that reached it has checked it against what it knows beyond the page (the table's
+  // record count); decodeNode clears it
+  bool checked = false;
 
   unsigned n() const { return static_cast<unsigned>(recs.size()); }
   const uint8_t* key(unsigned i) const { return keys.data() + static_cast<size_t>(i) * keyLen; }
@@ -109,9 +112,12 @@ inline unsigned leafBytes(const Node& n) {
 }
 inline unsigned interiorCapacity(unsigned keyLen) { return (kPage - kNodeHead) / (keyLen + 8); }
 
-// false (with why) when the page does not hold a valid node for this key length; sets stored,
-// maxRec and clean (= n()) on the way
-bool decodeNode(const uint8_t* page, unsigned keyLen, uint8_t pad, Node* out, const char** why);
+// false (with why) when the page does not hold a valid node for this key length: counts, masks
+// and lengths beyond the page or the key, keys out of order (equal keys by rising record
+// number, falling with desc), a record number 0, a leaf whose key bytes do not end where its free
+// space says. Sets stored, maxRec (interior pages too) and clean (= n())
+// on the way.
+bool decodeNode(const uint8_t* page, unsigned keyLen, uint8_t pad, Node* out, const char** why, bool desc = false);
 // Writes the whole page (every byte of it). pageHoldsImage: page holds this node's last image
 // (the bytes it was decoded from or last encoded into), so a leaf keeps its first n.clean
 // entries and their key bytes in place and encodes only the rest, when the image's entry
@@ -122,10 +128,13 @@ bool decodeNode(const uint8_t* page, unsigned keyLen, uint8_t pad, Node* out, co
 void encodeNode(const Node& n, uint8_t pad, uint8_t* page, bool pageHoldsImage = false);
 
 // The first entry of a plain leaf page (neither interior nor root) whose first len key bytes are
-// not below key[0..len), found by reading the page's entries up to it, without decoding the page
-// into a node. 0: found (hit set; equal when those bytes are key's); 1: every entry is below it
-// (hit->at the count); -1: the page is not such a leaf for this key length, or not valid as far
-// as it was read (why, as decodeNode says it).
+// not below key[0..len), found by reading the page's entries up to it and the one after it,
+// without decoding the page into a node. 0: found (hit set; equal when those bytes are key's); 1:
+// every entry is below it (hit->at the count); -1: the page is not such a leaf for this key
+// length, or not valid as far as it was read (why, as decodeNode says it: counts and masks, an
+// entry compared with key that sorts before the last one compared, the entry after the hit
+// sorting before it, a hit without a record number). Entries it passes over unread are checked
+// when the page is loaded.
 struct LeafHit {
   unsigned at = 0;
   uint32_t rec = 0;
@@ -134,6 +143,8 @@ struct LeafHit {
 int scanLeaf(const uint8_t* page, unsigned keyLen, uint8_t pad, const uint8_t* key, unsigned len,
              LeafHit* hit, const char** why);
 
+// false (with why) for a key length out of range, a root page outside the file's pages, a
+// descending flag other than 0 or 1
 bool decodeHeader(const uint8_t* p, TagHeader* h, const char** why);
 void encodeHeader(const TagHeader& h, uint8_t* p);
 

@@ -96,11 +96,59 @@ void warm(const Node* n) {
 
 }  // namespace
 
+int Tree::fail(const char* why) {
+  broken_ = true;
+  return st_->damaged(why);
+}
+
+// Every page a tree reaches comes through here: a page the store cannot give is damage it has
+// reported, and one whose entries name records beyond the table's count is damage too.
+Node* Tree::fetch(uint32_t off) {
+  Node* n = st_->load(off, sh_);
+  if (!n) {
+    broken_ = true;
+    return nullptr;
+  }
+  if (!n->checked) {
+    const uint32_t limit = st_->records(sh_);
+    if (limit && n->maxRec > limit) {
+      fail("entry names a record beyond the table");
+      return nullptr;
+    }
+  }
+  return n;
+}
+
+int Tree::checkChild(const Node* parent, unsigned i, const Node* n) {
+  if (n->n() == 0) return fail("empty page below an interior page");
+  // The interior entry is the greatest key below it; other programs may leave it above the
+  // child's last after a removal, so only an entry below its child's last is damage.
+  const unsigned last = n->n() - 1;
+  if (cmp(n->key(last), n->recs[last], parent->key(i), parent->recs[i]) > 0)
+    return fail("child's last entry above the interior entry");
+  if (i > 0 && cmp(n->key(0), n->recs[0], parent->key(i - 1), parent->recs[i - 1]) <= 0)
+    return fail("child's first entry not above the entry before it");
+  // its neighbours under the same parent are its siblings on its level (an interior page may
+  // carry no links at all: only the leaves' are walked)
+  auto disagrees = [&](uint32_t link, uint32_t sibling) { return link != sibling && (n->leaf || link != kNone); };
+  if ((i > 0 && disagrees(n->left, parent->kids[i - 1])) || (i + 1 < parent->n() && disagrees(n->right, parent->kids[i + 1])))
+    return fail("sibling links disagree with the level above");
+  return 0;
+}
+
+int Tree::checkRightLink(const Node* n) {
+  if (n->right == kNone) return 0;
+  Node* o = fetch(n->right);
+  if (!o) return -1;
+  if (o->left != n->off || o->leaf != n->leaf) return fail("sibling links disagree");
+  return 0;
+}
+
 Node* Tree::rootPage() {
   const unsigned long long gen = st_->generation();
   Node* n = rootNode_;
   if (!(gen && gen == rootGen_ && n && n->off == *root_ && n->owner == sh_.owner)) {
-    n = st_->load(*root_, sh_);
+    n = fetch(*root_);
     rootNode_ = n;
     rootGen_ = gen;
   }
@@ -112,25 +160,46 @@ Node* Tree::page(uint32_t off) {
   const unsigned long long gen = st_->generation();
   Node* n = leafNode_;
   if (gen && gen == leafGen_ && n && n->off == off && n->owner == sh_.owner) return n;
-  n = st_->load(off, sh_);
+  n = fetch(off);
   leafNode_ = n;
   leafGen_ = gen;
   return n;
 }
 
 // The child page, through the parent's pointer when it still names the same live page (pages
-// live as long as the page cache; a dropped page changes owner).
+// live as long as the page cache; a dropped page changes owner). Checked against the parent's
+// entry the first time (the tree's changes keep it so).
 Node* Tree::child(Node* n, unsigned i) {
   if (n->kidNodes.size() != n->kids.size()) n->kidNodes.assign(n->kids.size(), nullptr);
   Node* c = n->kidNodes[i];
-  if (c && c->off == n->kids[i] && c->owner == sh_.owner) {
-    warm(c);
-    return c;
+  if (!(c && c->off == n->kids[i] && c->owner == sh_.owner)) {
+    c = fetch(n->kids[i]);
+    n->kidNodes[i] = c;
+    if (!c) return nullptr;
   }
-  c = st_->load(n->kids[i], sh_);
-  n->kidNodes[i] = c;
-  if (c) warm(c);
+  if (!c->checked) {
+    if (checkChild(n, i, c) < 0) return nullptr;
+    c->checked = true;
+  }
+  warm(c);
   return c;
+}
+
+int Tree::edge(bool right, Node** leaf) {
+  Node* n = rootPage();
+  if (!n) return -1;
+  if (!n->root) return fail("root page without its root mark");
+  for (unsigned depth = 0; !n->leaf; ++depth) {
+    if (depth > kMaxDepth) return fail("tree deeper than possible (loop)");
+    if (n->n() == 0) return fail("empty interior page");
+    Node* c = child(n, right ? n->n() - 1 : 0);
+    if (!c) return -1;
+    if (c->root) return fail("child page with the root mark (loop)");
+    n = c;
+  }
+  if ((right ? n->right : n->left) != kNone) return fail("leaf at the end of the tree has a sibling beyond it");
+  *leaf = n;
+  return 0;
 }
 
 void Tree::aheadStart(Ahead* a, const uint8_t* key, uint32_t rec) {
@@ -246,13 +315,18 @@ void Tree::buildDirectory() {
     read += below.size();
     level.swap(below);
   }
+  const unsigned kl = sh_.keyLen;
   for (Node* n : level) {
     if (n->leaf || n->n() == 0) return;
+    // in order across the pages of the level too, or the search below would go astray
+    if (!d.recs.empty() && cmp(d.keys.data() + d.keys.size() - kl, d.recs.back(), n->key(0), n->recs[0]) >= 0) {
+      fail("interior keys out of order across pages");
+      return;
+    }
     d.keys.insert(d.keys.end(), n->keys.begin(), n->keys.end());
     d.recs.insert(d.recs.end(), n->recs.begin(), n->recs.end());
     d.leaves.insert(d.leaves.end(), n->kids.begin(), n->kids.end());
   }
-  const unsigned kl = sh_.keyLen;
   d.heads.resize(d.leaves.size());
   for (size_t j = 0; j < d.heads.size(); ++j) d.heads[j] = keyWord(d.keys.data() + j * kl, 0, kl);
   d.nodes.assign(d.leaves.size(), nullptr);
@@ -303,9 +377,23 @@ int Tree::descend(const uint8_t* key, unsigned len, uint32_t rec, bool withRec, 
       fetchAhead(leaf, kNodeObject);
       fetchAhead(d.leafKeys[i], d.leafKeyBytes[i]);
     } else {
-      leaf = st_->load(d.leaves[i], sh_);
+      leaf = fetch(d.leaves[i]);
       if (!leaf) return -1;
-      if (!leaf->leaf || leaf->root) return st_->damaged("leaf level holds an interior page");
+      if (!leaf->leaf || leaf->root) return fail("leaf level holds an interior page");
+      if (!leaf->checked) {
+        // against the level above, as child() checks a page: its last entry the directory's,
+        // its first above the one before, and its links the leaves beside it
+        const size_t kl = sh_.keyLen;
+        if (leaf->n() == 0) return fail("empty page below an interior page");
+        const unsigned last = leaf->n() - 1;
+        if (cmp(leaf->key(last), leaf->recs[last], d.keys.data() + i * kl, d.recs[i]) > 0)
+          return fail("child's last entry above the interior entry");
+        if (i > 0 && cmp(leaf->key(0), leaf->recs[0], d.keys.data() + (i - 1) * kl, d.recs[i - 1]) <= 0)
+          return fail("child's first entry not above the entry before it");
+        if (leaf->left != (i > 0 ? d.leaves[i - 1] : kNone) || leaf->right != (i + 1 < d.leaves.size() ? d.leaves[i + 1] : kNone))
+          return fail("leaf links disagree with the level above");
+        leaf->checked = true;
+      }
       d.nodes[i] = leaf;
       d.leafKeys[i] = leaf->keys.data();
       d.leafKeyBytes[i] = leaf->keys.size();
@@ -316,10 +404,10 @@ int Tree::descend(const uint8_t* key, unsigned len, uint32_t rec, bool withRec, 
   }
   Node* n = rootPage();
   if (!n) return -1;
-  if (!n->root) return st_->damaged("root page without its root mark");
+  if (!n->root) return fail("root page without its root mark");
   for (unsigned depth = 0; !n->leaf; ++depth) {
-    if (depth > kMaxDepth) return st_->damaged("tree deeper than possible (loop)");
-    if (n->n() == 0) return st_->damaged("empty interior page");
+    if (depth > kMaxDepth) return fail("tree deeper than possible (loop)");
+    if (n->n() == 0) return fail("empty interior page");
     unsigned i = firstWhere(n->n(), [&](unsigned j) { return afterAt(n, j); });
     if (i == n->n()) {
       if (!path) return 1;  // beyond every entry
@@ -339,7 +427,7 @@ int Tree::descend(const uint8_t* key, unsigned len, uint32_t rec, bool withRec, 
     if (path) path->push_back({n, i});
     Node* c = child(n, i);
     if (!c) return -1;
-    if (c->root) return st_->damaged("child page with the root mark (loop)");
+    if (c->root) return fail("child page with the root mark (loop)");
     n = c;
   }
   *leafOut = n;
@@ -363,6 +451,7 @@ void Tree::fixMax(std::vector<Step>& path, Node* n) {
 }
 
 int Tree::insert(const uint8_t* key, uint32_t rec) {
+  if (broken_) return fail("tree found damaged before");
   ++version_;
   lookups_ = 0;
   std::vector<Step>& path = path_;
@@ -381,6 +470,14 @@ int Tree::insert(const uint8_t* key, uint32_t rec) {
   if (p < leaf->n()) {
     oldNext = storedLen(prevKey, leaf->key(p), sh_.keyLen, sh_.pad);
     newNext = storedLen(key, leaf->key(p), sh_.keyLen, sh_.pad);
+  }
+  if (kLeafHead + (leaf->n() + 1) * entryBytes(sh_.keyLen, std::max(rec, leaf->maxRec)) + leaf->stored + delta +
+          newNext - oldNext > kPage) {
+    // a split rewrites the right siblings' links of the pages that split: seen right before any
+    // page changes
+    if ((rc = checkRightLink(leaf)) < 0) return rc;
+    for (size_t lv = path.size(); lv-- > 0 && path[lv].node->n() >= interiorCapacity(sh_.keyLen);)
+      if ((rc = checkRightLink(path[lv].node)) < 0) return rc;
   }
   insertEntry(leaf, p, key, rec, 0);
   leaf->stored = leaf->stored + delta + newNext - oldNext;
@@ -405,8 +502,9 @@ int Tree::splitInto(std::vector<Step>& path, Node* l, Node* r) {
   r->left = l->off;
   r->right = l->right;
   if (l->right != kNone) {
-    Node* o = st_->load(l->right, sh_);
+    Node* o = fetch(l->right);
     if (!o) return -1;
+    if (o->left != l->off) return fail("sibling links disagree");
     o->left = r->off;
     st_->touch(o);
   }
@@ -444,6 +542,7 @@ int Tree::splitInto(std::vector<Step>& path, Node* l, Node* r) {
 }
 
 int Tree::remove(const uint8_t* key, uint32_t rec) {
+  if (broken_) return fail("tree found damaged before");
   ++version_;
   lookups_ = 0;
   std::vector<Step>& path = path_;
@@ -454,19 +553,28 @@ int Tree::remove(const uint8_t* key, uint32_t rec) {
   Node* n = rootPage();
   if (!n) return -1;
   for (unsigned depth = 0; !n->leaf; ++depth) {
-    if (depth > kMaxDepth) return st_->damaged("tree deeper than possible (loop)");
-    if (n->n() == 0) return st_->damaged("empty interior page");
+    if (depth > kMaxDepth) return fail("tree deeper than possible (loop)");
+    if (n->n() == 0) return fail("empty interior page");
     unsigned i = firstWhere(n->n(), [&](unsigned j) { return cmp(n->key(j), n->recs[j], key, rec) >= 0; });
     if (i == n->n()) return 1;
     path.push_back({n, i});
     Node* c = child(n, i);
     if (!c) return -1;
-    if (c->root) return st_->damaged("child page with the root mark (loop)");
+    if (c->root) return fail("child page with the root mark (loop)");
     n = c;
   }
   leaf = n;
   unsigned p = firstWhere(leaf->n(), [&](unsigned j) { return cmp(leaf->key(j), leaf->recs[j], key, rec) >= 0; });
   if (p == leaf->n() || cmp(leaf->key(p), leaf->recs[p], key, rec) != 0) return 1;
+  if (leaf->n() == 1 && !leaf->root) {
+    // the page goes out of its level: its siblings' links are rewritten, seen right first
+    if (int rc = checkRightLink(leaf); rc < 0) return rc;
+    if (leaf->left != kNone) {
+      Node* l = fetch(leaf->left);
+      if (!l) return -1;
+      if (l->right != leaf->off) return fail("sibling links disagree");
+    }
+  }
   const uint8_t* prevKey = p ? leaf->key(p - 1) : nullptr;
   unsigned mine = storedLen(prevKey, leaf->key(p), kl, sh_.pad);
   unsigned oldNext = 0, newNext = 0;
@@ -490,15 +598,16 @@ int Tree::remove(const uint8_t* key, uint32_t rec) {
 
 // n (not the root) has become empty: take it out of its level and its parent
 int Tree::unlink(std::vector<Step>& path, Node* n) {
-  if (n->left != kNone) {
-    Node* l = st_->load(n->left, sh_);
-    if (!l) return -1;
+  Node* l = n->left != kNone ? fetch(n->left) : nullptr;
+  if (n->left != kNone && !l) return -1;
+  Node* r = n->right != kNone ? fetch(n->right) : nullptr;
+  if (n->right != kNone && !r) return -1;
+  if ((l && l->right != n->off) || (r && r->left != n->off)) return fail("sibling links disagree");
+  if (l) {
     l->right = n->right;
     st_->touch(l);
   }
-  if (n->right != kNone) {
-    Node* r = st_->load(n->right, sh_);
-    if (!r) return -1;
+  if (r) {
     r->left = n->left;
     st_->touch(r);
   }
@@ -525,7 +634,7 @@ int Tree::unlink(std::vector<Step>& path, Node* n) {
 
 int Tree::collapseRoot(Node* root) {
   for (unsigned guard = 0; !root->leaf && root->n() == 1; ++guard) {
-    if (guard > kMaxDepth) return st_->damaged("tree deeper than possible (loop)");
+    if (guard > kMaxDepth) return fail("tree deeper than possible (loop)");
     Node* c = child(root, 0);
     if (!c) return -1;
     c->left = c->right = kNone;
@@ -537,6 +646,7 @@ int Tree::collapseRoot(Node* root) {
 }
 
 int Tree::lowerBound(const uint8_t* key, unsigned len, uint32_t rec, bool withRec, Pos* p) {
+  if (broken_) return fail("tree found damaged before");
   Node* leaf = nullptr;
   int rc = descend(key, len, rec, withRec, false, nullptr, &leaf);
   if (rc) return rc;
@@ -564,6 +674,7 @@ int Tree::lowerBound(const uint8_t* key, unsigned len, uint32_t rec, bool withRe
 }
 
 int Tree::seek(const uint8_t* key, unsigned len, Pos* p, uint32_t* rec, bool* equal) {
+  if (broken_) return fail("tree found damaged before");
   if (len > sh_.keyLen) len = sh_.keyLen;
   if (directoryValid()) {
     const unsigned i = directoryFind(key, len, 0, false, false);
@@ -593,6 +704,7 @@ int Tree::entryAt(const Pos& p, const uint8_t* key, unsigned len, uint32_t* rec,
 }
 
 int Tree::upperBound(const uint8_t* key, unsigned len, Pos* p) {
+  if (broken_) return fail("tree found damaged before");
   Node* leaf = nullptr;
   int rc = descend(key, len, 0, false, true, nullptr, &leaf);
   if (rc) return rc;
@@ -609,13 +721,9 @@ int Tree::upperBound(const uint8_t* key, unsigned len, Pos* p) {
 }
 
 int Tree::first(Pos* p) {
-  Node* n = rootPage();
-  for (unsigned depth = 0; n && !n->leaf; ++depth) {
-    if (depth > kMaxDepth) return st_->damaged("tree deeper than possible (loop)");
-    if (n->n() == 0) return st_->damaged("empty interior page");
-    n = child(n, 0);
-  }
-  if (!n) return -1;
+  if (broken_) return fail("tree found damaged before");
+  Node* n = nullptr;
+  if (int rc = edge(false, &n); rc < 0) return rc;
   if (n->n()) {
     *p = {n->off, 0};
     return 0;
@@ -627,13 +735,9 @@ int Tree::first(Pos* p) {
 }
 
 int Tree::last(Pos* p) {
-  Node* n = rootPage();
-  for (unsigned depth = 0; n && !n->leaf; ++depth) {
-    if (depth > kMaxDepth) return st_->damaged("tree deeper than possible (loop)");
-    if (n->n() == 0) return st_->damaged("empty interior page");
-    n = child(n, n->n() - 1);
-  }
-  if (!n) return -1;
+  if (broken_) return fail("tree found damaged before");
+  Node* n = nullptr;
+  if (int rc = edge(true, &n); rc < 0) return rc;
   if (n->n()) {
     *p = {n->off, n->n() - 1};
     return 0;
@@ -645,6 +749,7 @@ int Tree::last(Pos* p) {
 }
 
 int Tree::next(Pos* p) {
+  if (broken_) return fail("tree found damaged before");
   Node* n = page(p->leaf);
   if (!n) return -1;
   if (p->i + 1 < n->n()) {
@@ -654,23 +759,28 @@ int Tree::next(Pos* p) {
   Node* cur = n;
   const unsigned limit = st_->pageCount() + 1;
   for (unsigned steps = 0; cur->right != kNone; ++steps) {
-    if (steps > limit) return st_->damaged("leaf chain loops");
+    if (steps > limit) return fail("leaf chain loops");
     Node* r = page(cur->right);
     if (!r) return -1;
-    if (!r->leaf) return st_->damaged("leaf chain reaches an interior page");
-    if (r->left != cur->off) return st_->damaged("leaf links disagree");
+    if (!r->leaf || r->root) return fail("leaf chain reaches an interior page");
+    if (r->left != cur->off) return fail("leaf links disagree");
     if (r->n()) {
-      if (n->n() && std::memcmp(n->key(n->n() - 1), r->key(0), sh_.keyLen) > 0)
-        return st_->damaged("leaf keys out of order");
+      if (n->n() && cmp(n->key(n->n() - 1), n->recs[n->n() - 1], r->key(0), r->recs[0]) >= 0)
+        return fail("leaf keys out of order");
       *p = {r->off, 0};
       return 0;
     }
     cur = r;
   }
+  // the chain ends at the tree's last leaf: a damaged link would end a walk early
+  Node* end = nullptr;
+  if (int rc = edge(true, &end); rc < 0) return rc;
+  if (end->off != cur->off) return fail("leaf chain ends before the last leaf");
   return 1;
 }
 
 int Tree::prev(Pos* p) {
+  if (broken_) return fail("tree found damaged before");
   Node* n = page(p->leaf);
   if (!n) return -1;
   if (p->i > 0 && p->i <= n->n()) {
@@ -680,32 +790,37 @@ int Tree::prev(Pos* p) {
   Node* cur = n;
   const unsigned limit = st_->pageCount() + 1;
   for (unsigned steps = 0; cur->left != kNone; ++steps) {
-    if (steps > limit) return st_->damaged("leaf chain loops");
+    if (steps > limit) return fail("leaf chain loops");
     Node* l = page(cur->left);
     if (!l) return -1;
-    if (!l->leaf) return st_->damaged("leaf chain reaches an interior page");
-    if (l->right != cur->off) return st_->damaged("leaf links disagree");
+    if (!l->leaf || l->root) return fail("leaf chain reaches an interior page");
+    if (l->right != cur->off) return fail("leaf links disagree");
     if (l->n()) {
-      if (n->n() && std::memcmp(l->key(l->n() - 1), n->key(0), sh_.keyLen) > 0)
-        return st_->damaged("leaf keys out of order");
+      if (n->n() && cmp(l->key(l->n() - 1), l->recs[l->n() - 1], n->key(0), n->recs[0]) >= 0)
+        return fail("leaf keys out of order");
       *p = {l->off, l->n() - 1};
       return 0;
     }
     cur = l;
   }
+  // and at the first leaf going back
+  Node* end = nullptr;
+  if (int rc = edge(false, &end); rc < 0) return rc;
+  if (end->off != cur->off) return fail("leaf chain ends before the first leaf");
   return 1;
 }
 
 int Tree::fraction(const Pos& p, double* out) {
+  if (broken_) return fail("tree found damaged before");
   // descend towards the entry at p, taking each level's share
-  Node* leaf = st_->load(p.leaf, sh_);
+  Node* leaf = fetch(p.leaf);
   if (!leaf || p.i >= leaf->n()) return -1;
   const uint8_t* key = leaf->key(p.i);
   uint32_t rec = leaf->recs[p.i];
   std::vector<std::pair<unsigned, unsigned>> shares;
   Node* n = rootPage();
   for (unsigned depth = 0; n && !n->leaf; ++depth) {
-    if (depth > kMaxDepth || n->n() == 0) return st_->damaged("tree deeper than possible (loop)");
+    if (depth > kMaxDepth || n->n() == 0) return fail("tree deeper than possible (loop)");
     unsigned i = firstWhere(n->n(), [&](unsigned j) { return cmp(n->key(j), n->recs[j], key, rec) >= 0; });
     if (i == n->n()) i = n->n() - 1;
     shares.push_back({i, n->n()});
@@ -720,11 +835,12 @@ int Tree::fraction(const Pos& p, double* out) {
 }
 
 int Tree::atFraction(double f, Pos* p) {
+  if (broken_) return fail("tree found damaged before");
   if (f < 0) f = 0;
   if (f > 1) f = 1;
   Node* n = rootPage();
   for (unsigned depth = 0; n && !n->leaf; ++depth) {
-    if (depth > kMaxDepth || n->n() == 0) return st_->damaged("tree deeper than possible (loop)");
+    if (depth > kMaxDepth || n->n() == 0) return fail("tree deeper than possible (loop)");
     double x = f * n->n();
     unsigned i = static_cast<unsigned>(x);
     if (i >= n->n()) i = n->n() - 1;
@@ -745,12 +861,12 @@ int Tree::walk(std::vector<uint8_t>* keys, std::vector<uint32_t>* recs) {
   Pos p;
   int rc = first(&p);
   while (rc == 0) {
-    Node* n = st_->load(p.leaf, sh_);
+    Node* n = fetch(p.leaf);
     if (!n) return -1;
     keys->insert(keys->end(), n->key(p.i), n->key(p.i) + sh_.keyLen);
     recs->push_back(n->recs[p.i]);
     if (recs->size() > static_cast<size_t>(st_->pageCount() + 1) * kPage)
-      return st_->damaged("leaf chain loops");
+      return fail("leaf chain loops");
     rc = next(&p);
   }
   return rc < 0 ? rc : 0;

@@ -10,8 +10,12 @@
 // insert() and remove() keep T1..T4, splitting a full page (a page that grows at its end
 // splits there, so that entries added in order fill their pages) and unlinking pages that
 // become empty. Damage found on the way (a page that does not decode, a loop, a page claimed
-// by two trees, keys out of order) is reported through Store::damaged and ends the call with
-// its negative result; nothing loops or reads outside a page.
+// by two trees, keys out of order within a page or across the leaves a walk crosses, an interior
+// entry that is not its child's last, sibling links that do not agree, a walk that ends before
+// the tree's last leaf, a record number beyond the table's count) is reported through
+// Store::damaged and ends the call with its negative result; nothing loops or reads outside a
+// page. From then on the tree is broken() until it is bound again (a re-index): its owner
+// refuses every change through it, so nothing is written over the damage.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +42,9 @@ class Store {
   virtual void drop(Node* n) = 0;   // the page is no longer part of the tree
   virtual int damaged(const char* why) = 0;  // reports, gives the negative result
   virtual unsigned pageCount() = 0;          // pages the file can hold (bounds every walk)
+  // The greatest record number an entry of a tree of this shape may hold (the table's record
+  // count, where the store knows it and nothing can add records unseen); 0: not known.
+  virtual uint32_t records(const Shape&) { return 0; }
   // Changes whenever a page object may have been freed; while it stays the same a tree may keep
   // its root's object between calls. 0 (the default): keep nothing.
   virtual unsigned long long generation() { return 0; }
@@ -62,8 +69,11 @@ class Tree {
     rootNode_ = leafNode_ = nullptr;
     dir_.valid = false;
     ++version_;
+    broken_ = false;
   }
   const Shape& shape() const { return sh_; }
+  // damage was found in it since it was bound: no change may go through it
+  bool broken() const { return broken_; }
 
   int insert(const uint8_t* key, uint32_t rec);  // 0 added, 1 already there, < 0 error
   int remove(const uint8_t* key, uint32_t rec);  // 0 removed, 1 not there, < 0 error
@@ -117,6 +127,14 @@ class Tree {
   Node* child(Node* n, unsigned i);
   Node* rootPage();
   Node* page(uint32_t off);  // a leaf by offset: the last one reached is kept (as the root is)
+  Node* fetch(uint32_t off);  // the store's page, checked once against the record count
+  int fail(const char* why);  // reports damage: the tree is broken from now on
+  // n reached through entry i of parent: not empty, its last entry that entry (T2), its first
+  // above the entry before (0, or fail's result)
+  int checkChild(const Node* parent, unsigned i, const Node* n);
+  int checkRightLink(const Node* n);  // n's right sibling names n as its left
+  // the leaf at the left or right end of the tree, down its first or last children
+  int edge(bool right, Node** leaf);
   int cmp(const uint8_t* ka, uint32_t ra, const uint8_t* kb, uint32_t rb) const;
   // whether entry (k, r) comes at or after the place descend looks for (upper: after every key
   // whose first len bytes are key's; useRec: the record number counts)
@@ -132,6 +150,7 @@ class Tree {
 
   Store* st_ = nullptr;
   Shape sh_;
+  bool broken_ = false;
   uint32_t* root_ = nullptr;
   bool* rootChanged_ = nullptr;
   std::vector<Step> path_;  // insert and remove: the descent, kept to spare an allocation per call

@@ -118,6 +118,12 @@ bool Index4::pageInFile(uint32_t off) const {
   return off >= kHeader && off % kPage == 0 && off + static_cast<unsigned long long>(kPage) <= fileEnd;
 }
 
+// A table held exclusively bounds the record numbers of its tags' entries (a shared one may have
+// grown since its count was read); the tag directory's entries name tag headers.
+uint32_t Index4::records(const xb_cdx::Shape& s) {
+  return s.owner > 0 && data && data->exclusive ? xb4::T(data)->hdr.count : 0;
+}
+
 bool Index4::headerPage(uint32_t off) const {
   for (uint32_t h : headerPages)
     if (off == h || off == h + kPage) return true;
@@ -1406,7 +1412,7 @@ const char* oldImageOf(Data4* d4) { return d4->recordOld.size() >= d4->recWidth 
 int damagedTag(Data4* d4) {
   for (Index4* i4 : d4->indexes)
     for (auto& tp : i4->tags)
-      if (tp->bad)
+      if (tp->bad || tp->tree.broken() || tp->all.broken())
         return error4describe(d4->codeBase, e4index, 0, "index file damaged (re-index rebuilds it)", i4->path.c_str(),
                               tp->name.c_str());
   return 0;

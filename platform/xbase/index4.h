@@ -186,6 +186,7 @@ struct Index4 : xb_cdx::Store {
   int damaged(const char* why) override;
   const uint8_t* image(uint32_t off) override;
   unsigned pageCount() override { return static_cast<unsigned>(fileEnd / xb_cdx::kPage); }
+  uint32_t records(const xb_cdx::Shape& s) override;
   unsigned long long generation() override { return pageGen.load(std::memory_order_relaxed); }
   std::atomic<unsigned long long> pageGen{1};  // raised whenever cached pages are freed or replaced
 

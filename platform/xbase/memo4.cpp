@@ -27,6 +27,13 @@ int memoDamaged(Data4* d4, const char* what, long block) {
   return error4describe(d4->codeBase, e4data, block, T(d4)->memo.path.c_str(), what, nullptr);
 }
 
+// damage of the memo file itself (not of one record's block number): new memos would go among
+// blocks it no longer describes, so none is written until the file is mended
+int memoFileDamaged(Data4* d4, const char* what, long block) {
+  T(d4)->memo.damaged = true;
+  return memoDamaged(d4, what, block);
+}
+
 int readHeader(Data4* d4) {
   Memo4& m = T(d4)->memo;
   unsigned char h[8];
@@ -198,14 +205,14 @@ int memoRead(Data4* d4, Field4* f, std::string* out) {
   long long fileLen = os.size(m.fd);
   unsigned long long pos = static_cast<unsigned long long>(block) * m.blockSize;
   if (pos < kMemoHeader || fileLen < 0 || pos >= static_cast<unsigned long long>(fileLen))
-    return memoDamaged(d4, "memo block pointer past end of memo file", block);
+    return memoFileDamaged(d4, "memo block pointer past end of memo file", block);
   unsigned long long avail = static_cast<unsigned long long>(fileLen) - pos;
   unsigned char h[8];
   if (m.dbt) {
     if (avail >= 8 && xb_os::readExact(m.fd, h, 8, static_cast<long long>(pos)) == 0 && h[0] == 0xFF &&
         h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00) {
       uint32_t len = xb_dbf::get32(h + 4);
-      if (len < 8 || len - 8ull > avail - 8) return memoDamaged(d4, "memo length past end of memo file", block);
+      if (len < 8 || len - 8ull > avail - 8) return memoFileDamaged(d4, "memo length past end of memo file", block);
       out->resize(len - 8);
       if (len > 8 && xb_os::readExact(m.fd, out->data(), len - 8, static_cast<long long>(pos + 8)) < 0)
         return memoDamaged(d4, "cannot read memo", block);
@@ -225,12 +232,19 @@ int memoRead(Data4* d4, Field4* f, std::string* out) {
       pos += n;
       avail -= n;
     }
-    return 0;
+    // every text ends with its mark: one that runs to the end of the file was cut or damaged
+    out->clear();
+    return memoFileDamaged(d4, "memo end mark missing", block);
   }
   if (avail < 8 || xb_os::readExact(m.fd, h, 8, static_cast<long long>(pos)) < 0)
-    return memoDamaged(d4, "memo block header past end of memo file", block);
-  uint32_t len = xb_dbf::get32be(h + 4);
-  if (len > avail - 8 || len > kMaxMemo) return memoDamaged(d4, "memo length past end of memo file", block);
+    return memoFileDamaged(d4, "memo block header past end of memo file", block);
+  // a memo starts with its type, 1 text, 0 picture or 2 object (binary, as other programs write
+  // general fields); a block of zeros is free space or the padding of another memo, not the
+  // start of one
+  const uint32_t type = xb_dbf::get32be(h), len = xb_dbf::get32be(h + 4);
+  if (type > 2) return memoFileDamaged(d4, "memo block type neither text, picture nor object", block);
+  if (type == 0 && len == 0) return memoFileDamaged(d4, "memo block holds no memo", block);
+  if (len > avail - 8 || len > kMaxMemo) return memoFileDamaged(d4, "memo length past end of memo file", block);
   out->resize(len);
   if (len > 0 && xb_os::readExact(m.fd, out->data(), len, static_cast<long long>(pos + 8)) < 0) {
     out->clear();
@@ -244,6 +258,8 @@ int memoWritePending(Data4* d4) {
     if ((f.type != 'M' && f.type != 'G') || !f.memoChanged) continue;
     if (T(d4)->memo.dbt)
       return error4describe(d4->codeBase, e4write, 0, "dBASE III memo files are read only", T(d4)->memo.path.c_str(), nullptr);
+    if (T(d4)->memo.damaged)
+      return error4describe(d4->codeBase, e4data, 0, T(d4)->memo.path.c_str(), "memo file damaged: no memo written", nullptr);
     uint32_t block = 0;
     if (!f.memo.empty()) {
       int rc = writeMemo(d4, f.memo, &block);

@@ -64,6 +64,7 @@ struct Memo4 {
   unsigned blockSize = 64;
   uint32_t nextFree = 0;   // in blocks
   bool headerDirty = false;
+  bool damaged = false;    // a read found the file damaged: no memo is written into it
 };
 
 struct Journal4;

@@ -225,3 +225,126 @@ TEST_F(TableDamaged, AFullDiskFailsTheAppendAndCountsNothing) {
   d4go(d4, 1);
   EXPECT_STREQ(f4str(d4field(d4, "NAME")), "new   ");
 }
+
+namespace {
+
+// the block a memo field's text names (blank: 0, not a number: -1), read as the format says
+long blockNumber(const std::string& text) {
+  const size_t from = text.find_first_not_of(' '), to = text.find_last_not_of(' ');
+  if (from == std::string::npos) return 0;
+  long v = 0;
+  for (size_t i = from; i <= to; ++i) {
+    if (text[i] < '0' || text[i] > '9' || v > 100000000) return -1;
+    v = v * 10 + (text[i] - '0');
+  }
+  return v;
+}
+
+uint32_t get32be(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(s[at + i]);
+  return v;
+}
+
+}  // namespace
+
+// Every byte of each memo's block header and of each record's block number, damaged a few ways:
+// every memo then reads as it was written, or the read fails with e4data and a line in the error
+// file, after which no memo is written into a damaged memo file. The format cannot show a length
+// that still fits the file, nor a block number turned into "none" or into the start of another
+// memo: those may read as another value, and are counted apart.
+TEST_F(TableTest, EveryDamagedMemoByteReadsRightOrFails) {
+  const FIELD4INFO fields[] = {{"NAME", 'C', 6, 0, 0}, {"NOTE", 'M', 10, 0, 0}, {nullptr, 0, 0, 0, 0}};
+  // a picture (binary) memo over five blocks: blocks of zeros inside it, and one whose first bytes
+  // look like a memo's type and length
+  std::string picture(300, '\0');
+  picture.replace(0, 8, "PICTURE!");
+  picture.replace(120, 8, std::string("\0\0\0\3\0\0\0\4", 8));
+  picture.replace(200, 100, std::string(100, 'p'));
+  const std::vector<std::string> memos = {"short text", std::string(100, 'x'), picture, "", "last one"};
+  Data4* d4 = d4create(&cb, p("MEMO").c_str(), fields, nullptr);
+  ASSERT_NE(d4, nullptr);
+  for (const std::string& m : memos) {
+    d4appendStart(d4, 0);
+    d4blank(d4);
+    f4memoAssignN(d4field(d4, "NOTE"), m.data(), static_cast<unsigned>(m.size()));
+    ASSERT_EQ(d4append(d4), 0);
+  }
+  ASSERT_EQ(d4close(d4), 0);
+  const std::string dbf = readFile(p("MEMO.dbf")), fpt = readFile(p("MEMO.fpt"));
+  const unsigned headLen = static_cast<unsigned char>(dbf[8]) | static_cast<unsigned char>(dbf[9]) << 8;
+  const unsigned recLen = static_cast<unsigned char>(dbf[10]) | static_cast<unsigned char>(dbf[11]) << 8;
+  const unsigned blockSize = static_cast<unsigned char>(fpt[6]) << 8 | static_cast<unsigned char>(fpt[7]);
+  ASSERT_EQ(blockSize, 64u);
+  auto noteAt = [&](size_t r) { return headLen + r * recLen + 7; };  // deleted flag and NAME before it
+  // whether the 8 bytes at a block read as the start of a memo that fits the file
+  auto startsMemo = [&](long block) {
+    const unsigned long long pos = static_cast<unsigned long long>(block) * blockSize;
+    if (block < 0 || pos < 512 || pos + 8 > fpt.size()) return false;
+    const uint32_t type = get32be(fpt, pos), len = get32be(fpt, pos + 4);
+    return type <= 2 && !(type == 0 && len == 0) && len <= fpt.size() - pos - 8;
+  };
+  struct Spot {
+    bool inTable;  // a byte of a record's block number, else of a memo's block header
+    size_t at;
+  };
+  std::vector<Spot> spots;
+  for (size_t r = 0; r < memos.size(); ++r) {
+    for (unsigned b = 0; b < 10; ++b) spots.push_back({true, noteAt(r) + b});
+    const long block = blockNumber(dbf.substr(noteAt(r), 10));
+    if (block > 0)
+      for (unsigned b = 0; b < 8; ++b) spots.push_back({false, static_cast<size_t>(block) * blockSize + b});
+  }
+  int right = 0, failed = 0, unseen = 0;
+  for (const Spot& s : spots)
+    for (uint8_t x : {0x01, 0x02, 0x10, 0x80, 0xFF}) {
+      std::string d = dbf, f = fpt;
+      std::string& bytes = s.inTable ? d : f;
+      bytes[s.at] = static_cast<char>(bytes[s.at] ^ x);
+      writeFile(p("BAD.dbf"), d);
+      writeFile(p("BAD.fpt"), f);
+      clearLog();
+      cb.errorCode = 0;
+      SCOPED_TRACE(std::string(s.inTable ? "table" : "memo file") + " byte " + std::to_string(s.at) + " ^ " +
+                   std::to_string(x));
+      d4 = d4open(&cb, p("BAD").c_str());
+      ASSERT_NE(d4, nullptr) << log();
+      bool error = false, wrong = false, allowed = true;
+      for (size_t r = 0; r < memos.size(); ++r) {
+        ASSERT_EQ(d4go(d4, static_cast<long>(r + 1)), 0);
+        cb.errorCode = 0;
+        const std::string got(f4memoStr(d4field(d4, "NOTE")), f4memoLen(d4field(d4, "NOTE")));
+        if (cb.errorCode != 0) {
+          EXPECT_EQ(cb.errorCode, e4data);
+          error = true;
+        } else if (got != memos[r]) {
+          wrong = true;
+          // what the format cannot show: this record's block number or its memo's length
+          const long block = blockNumber(d.substr(noteAt(r), 10));
+          const bool lengthFits = !s.inTable && block > 0 && s.at >= block * blockSize + 4 &&
+                                  s.at < block * blockSize + 8 && startsMemo(block);
+          allowed = allowed && (block == 0 || lengthFits || (s.inTable && startsMemo(block)));
+        }
+      }
+      if (error) {
+        EXPECT_NE(log().find("BAD.fpt"), std::string::npos) << log();
+        if (log().find("garbage memo block number") == std::string::npos) {
+          // the memo file is damaged: a new memo is refused and nothing is written
+          ASSERT_EQ(d4go(d4, 1), 0);
+          f4memoAssign(d4field(d4, "NOTE"), "a new memo");
+          EXPECT_LT(d4write(d4, -1), 0);
+        }
+      }
+      d4close(d4);
+      if (error) {
+        EXPECT_EQ(readFile(p("BAD.fpt")), f);
+        EXPECT_EQ(readFile(p("BAD.dbf")), d);
+      }
+      if (error) ++failed;
+      else if (!wrong) ++right;
+      else if (allowed) ++unseen;
+      else ADD_FAILURE() << "another value without an error";
+    }
+  std::printf("damaged memo bytes %zu: right %d, failed %d, another value the format cannot show %d\n", spots.size() * 5,
+              right, failed, unseen);
+}

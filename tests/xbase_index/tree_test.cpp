@@ -23,6 +23,7 @@ struct MemStore : Store {
   std::vector<uint8_t> file = std::vector<uint8_t>(kHeader, 0);
   std::map<uint32_t, std::unique_ptr<Node>> cache;
   uint8_t pad = ' ';
+  bool desc = false;    // equal keys stored by falling record number
   bool reload = false;  // decode from the bytes at every load
   bool images = false;  // hand out the stored bytes of pages without unwritten changes
   unsigned long long gen = 0;
@@ -40,7 +41,7 @@ struct MemStore : Store {
     if (it != cache.end() && it->second->dirty) flushOne(it->second.get());
     auto n = std::make_unique<Node>();
     const char* why = nullptr;
-    if (!decodeNode(file.data() + off, s.keyLen, s.pad, n.get(), &why)) {
+    if (!decodeNode(file.data() + off, s.keyLen, s.pad, n.get(), &why, s.desc)) {
       damaged(why);
       return nullptr;
     }
@@ -97,7 +98,7 @@ struct MemStore : Store {
     n->dirty = false;
     Node back;
     const char* why = nullptr;
-    if (!decodeNode(page, n->keyLen, pad, &back, &why)) {
+    if (!decodeNode(page, n->keyLen, pad, &back, &why, desc)) {
       ADD_FAILURE() << why;
       return;
     }
@@ -127,6 +128,7 @@ struct Fixture {
     sh.pad = pad;
     sh.desc = desc;
     st.pad = pad;
+    st.desc = desc;
     Node* r = st.create(sh, true);
     r->root = true;
     root = r->off;
@@ -643,4 +645,59 @@ TEST(CdxPage, LooselyCompressedPageCountsItsEncodedSize) {
   uint8_t full[kPage];
   encodeNode(n, ' ', full);
   EXPECT_EQ(std::memcmp(page, full, kPage), 0);
+}
+
+// A seek that reads a leaf in its stored form checks the order of what it reads: the entries it
+// compares with the key against each other, and the entry found against the next one. A key out
+// of order there, equal keys out of record order, or a found entry without a record number is
+// reported instead of being answered from; the undamaged leaf answers each probe.
+TEST(CdxPage, SeekInAStoredLeafReportsDisorderItReads) {
+  constexpr unsigned kl = 8;
+  using Entries = std::vector<std::pair<std::string, uint32_t>>;
+  const Entries good = {{"AA", 1}, {"AB", 2}, {"AB", 3}, {"B", 4}, {"BA", 5}, {"BB", 6}, {"C", 7}};
+  auto page = [&](const Entries& es, uint8_t* out) {
+    Node n;
+    n.keyLen = kl;
+    n.leaf = true;
+    for (const auto& [k, r] : es) {
+      const std::string key = (k + std::string(kl, ' ')).substr(0, kl);
+      n.keys.insert(n.keys.end(), key.begin(), key.end());
+      n.recs.push_back(r);
+    }
+    leafRecount(&n, ' ');
+    encodeNode(n, ' ', out);  // written as given, in whatever order
+  };
+  auto seek = [&](const uint8_t* pg, const std::string& probe, LeafHit* hit) {
+    const std::string k = (probe + std::string(kl, ' ')).substr(0, kl);
+    const char* why = nullptr;
+    return scanLeaf(pg, kl, ' ', reinterpret_cast<const uint8_t*>(k.data()), kl, hit, &why);
+  };
+  uint8_t pg[kPage];
+  page(good, pg);
+  for (const auto& [k, r] : good) {
+    LeafHit hit;
+    ASSERT_EQ(seek(pg, k, &hit), 0) << k;
+    EXPECT_TRUE(hit.equal) << k;
+    EXPECT_EQ(hit.rec, k == "AB" ? 2u : r) << k;  // the first of equal keys
+  }
+  const struct {
+    const char* damage;
+    Entries entries;
+    const char* probe;
+  } cases[] = {
+      {"a key raised above the ones after it", {{"AA", 1}, {"AB", 2}, {"AB", 3}, {"BC", 4}, {"BA", 5}, {"BB", 6}, {"C", 7}}, "B"},
+      {"a key lowered below the one before it", {{"AA", 1}, {"A", 2}, {"AB", 3}, {"B", 4}, {"BA", 5}, {"BB", 6}, {"C", 7}}, "AB"},
+      {"a key further on lowered below the one before it",
+       {{"AA", 1}, {"AB", 2}, {"AB", 3}, {"B", 4}, {"BA", 5}, {"B", 6}, {"C", 7}}, "BB"},
+      {"equal keys out of record order", {{"AA", 1}, {"AB", 3}, {"AB", 2}, {"B", 4}, {"BA", 5}, {"BB", 6}, {"C", 7}}, "AB"},
+      {"the entry found without a record number", {{"AA", 1}, {"AB", 2}, {"AB", 3}, {"B", 0}, {"BA", 5}, {"BB", 6}, {"C", 7}}, "B"},
+  };
+  for (const auto& c : cases) {
+    page(c.entries, pg);
+    LeafHit hit;
+    EXPECT_EQ(seek(pg, c.probe, &hit), -1) << c.damage;
+    Node n;
+    const char* why = nullptr;
+    EXPECT_FALSE(decodeNode(pg, kl, ' ', &n, &why)) << c.damage;  // and loading it reports it too
+  }
 }
