@@ -97,7 +97,7 @@ void warm(const Node* n) {
 }  // namespace
 
 int Tree::fail(const char* why) {
-  broken_ = true;
+  if (!st_->tentative()) broken_ = true;
   return st_->damaged(why);
 }
 
@@ -106,7 +106,7 @@ int Tree::fail(const char* why) {
 Node* Tree::fetch(uint32_t off) {
   Node* n = st_->load(off, sh_);
   if (!n) {
-    broken_ = true;
+    if (!st_->tentative()) broken_ = true;
     return nullptr;
   }
   if (!n->checked) {

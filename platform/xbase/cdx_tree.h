@@ -41,6 +41,9 @@ class Store {
   virtual void touch(Node* n) = 0;  // the page changed
   virtual void drop(Node* n) = 0;   // the page is no longer part of the tree
   virtual int damaged(const char* why) = 0;  // reports, gives the negative result
+  // A read that runs on what the store holds alone (no lock): a page it cannot give, or what
+  // looks like damage, only ends that read, which runs again where it is checked for real.
+  virtual bool tentative() const { return false; }
   virtual unsigned pageCount() = 0;          // pages the file can hold (bounds every walk)
   // The greatest record number an entry of a tree of this shape may hold (the table's record
   // count, where the store knows it and nothing can add records unseen); 0: not known.

@@ -184,6 +184,7 @@ struct Index4 : xb_cdx::Store {
   void touch(xb_cdx::Node* n) override;
   void drop(xb_cdx::Node* n) override;
   int damaged(const char* why) override;
+  bool tentative() const override { return peeking; }
   const uint8_t* image(uint32_t off) override;
   unsigned pageCount() override { return static_cast<unsigned>(fileEnd / xb_cdx::kPage); }
   uint32_t records(const xb_cdx::Shape& s) override;
