@@ -134,6 +134,22 @@ std::string self;
 using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
+// CPU seconds of this process and of the children it waited for
+double cpuNow() {
+  auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  struct rusage self, kids;
+  getrusage(RUSAGE_SELF, &self);
+  getrusage(RUSAGE_CHILDREN, &kids);
+  return secs(self.ru_utime) + secs(self.ru_stime) + secs(kids.ru_utime) + secs(kids.ru_stime);
+}
+
+// a case's timed part starts here: its CPU time from here on is reported beside its real time
+double cpuAtStart = -1;
+Clock::time_point start() {
+  cpuAtStart = cpuNow();
+  return Clock::now();
+}
+
 double peakMB() {
   struct rusage ru;
   getrusage(RUSAGE_SELF, &ru);
@@ -148,6 +164,7 @@ struct Result {
 int report(const Result& r) {
   std::printf("%f %f", r.seconds, r.peak > 0 ? r.peak : peakMB());
   for (auto& [name, v] : r.counters) std::printf(" %s=%.17g", name.c_str(), v);
+  if (cpuAtStart >= 0 && r.seconds > 0) std::printf(" cpu_per_wall=%.17g", (cpuNow() - cpuAtStart) / r.seconds);
   std::printf("\n");
   return 0;
 }
@@ -192,6 +209,7 @@ bool timedInChild(benchmark::State& state, const std::string& name, long a, long
     peak = std::max(peak, out->peak);
   }
   state.counters["peak_MB"] = peak;
+  if (double c = counter(*out, "cpu_per_wall"); c > 0) state.counters["cpu_per_wall"] = c;
   return true;
 }
 
@@ -209,7 +227,7 @@ Result childAppendExclusive(long n, long) {
   c4.logFile = folder() + "/c4err.log";
   code4accessMode(&c4, OPEN4DENY_RW);
   code4safety(&c4, 0);
-  auto t0 = Clock::now();
+  auto t0 = start();
   Data4* d4 = createTable(&c4, table(n), index(n));
   append(d4, rows, n, false);
   if (d4close(d4) != 0) std::abort();
@@ -233,7 +251,7 @@ Result childAppendShared(long n, long sync) {
   c4.logFile = folder() + "/c4err.log";
   c4.journalSync = static_cast<int>(sync);
   code4safety(&c4, 0);
-  auto t0 = Clock::now();
+  auto t0 = start();
   Data4* d4 = createTable(&c4, name, folder() + "/MIOSH.CDX");
   append(d4, rows, n, true);
   if (d4close(d4) != 0) std::abort();
@@ -260,7 +278,7 @@ Result childAppendToFull(long excl, long) {
   Code4 c4;
   c4.logFile = folder() + "/c4err.log";
   code4accessMode(&c4, excl ? OPEN4DENY_RW : OPEN4DENY_NONE);
-  auto t0 = Clock::now();
+  auto t0 = start();
   Data4* d4 = d4open(&c4, fullName().c_str());
   if (!d4) std::abort();
   append(d4, rows, n, !excl);
@@ -309,7 +327,7 @@ Result childAppendEightWriters(long each, long) {
   getrusage(RUSAGE_CHILDREN, &before);
   int fds[2];
   if (pipe(fds) != 0) std::abort();
-  auto t0 = Clock::now();
+  auto t0 = start();
   for (int w = 0; w < kWriters; ++w) {
     if (fork() != 0) continue;
     close(fds[0]);
@@ -339,11 +357,12 @@ Result childAppendEightWriters(long each, long) {
     _exit(0);
   }
   close(fds[1]);
-  double sumMean = 0, maxMs = 0, peak = 0;
+  double sumMean = 0, maxMs = 0, peak = 0, worstMean = 0;
   for (int w = 0; w < kWriters; ++w) {
     double in[3];
     if (read(fds[0], in, sizeof in) != sizeof in) std::abort();
     sumMean += in[0];
+    worstMean = std::max(worstMean, in[0]);
     maxMs = std::max(maxMs, in[1]);
     peak = std::max(peak, in[2]);
   }
@@ -357,7 +376,7 @@ Result childAppendEightWriters(long each, long) {
   getrusage(RUSAGE_CHILDREN, &after);
   auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
   double cpu = secs(after.ru_utime) - secs(before.ru_utime) + secs(after.ru_stime) - secs(before.ru_stime);
-  return {seconds, peak, {{"cpu", cpu}, {"mean", sumMean / kWriters}, {"max", maxMs}}};
+  return {seconds, peak, {{"cpu", cpu}, {"mean", sumMean / kWriters}, {"max", maxMs}, {"worst_mean", worstMean}}};
 }
 
 void BM_AppendEightWriters(benchmark::State& state) {
@@ -370,6 +389,7 @@ void BM_AppendEightWriters(benchmark::State& state) {
   state.counters["cpu_s_per_1000"] = counter(r, "cpu") / total * 1000.0;
   state.counters["wait_mean_ms"] = counter(r, "mean");
   state.counters["wait_max_ms"] = counter(r, "max");
+  state.counters["wait_worst_mean_ms"] = counter(r, "worst_mean");  // the process that waited most on average
 }
 
 // soft seeks of the workload's keys on MIO_MATD (n rows appended by BM_AppendExclusive before),
@@ -385,7 +405,7 @@ Result childSeekMatd(long n, long shared) {
   d4tagSelect(d4, d4tag(d4, "MIO_MATD"));
   long found = 0;
   std::string key(26, ' ');
-  auto t0 = Clock::now();
+  auto t0 = start();
   for (long i = 0; i < k; ++i) {
     std::memcpy(key.data(), keys.data() + i * 26, 26);
     if (d4seek(d4, key.c_str()) == r4success) ++found;
@@ -412,7 +432,7 @@ Result childWalkMatd(long n, long shared) {
   if (!d4) std::abort();
   d4tagSelect(d4, d4tag(d4, "MIO_MATD"));
   long rows = 0;
-  auto t0 = Clock::now();
+  auto t0 = start();
   for (int rc = d4top(d4); rc == 0 && !d4eof(d4); rc = d4skip(d4, 1)) ++rows;
   const double seconds = since(t0);
   d4close(d4);
@@ -434,7 +454,7 @@ Result childReindex(long n, long) {
   code4accessMode(&c4, OPEN4DENY_RW);
   Data4* d4 = d4open(&c4, table(n).c_str());
   if (!d4) std::abort();
-  auto t0 = Clock::now();
+  auto t0 = start();
   if (d4reindex(d4) != 0 || d4close(d4) != 0) std::abort();
   return {since(t0), 0, {}};
 }
@@ -489,7 +509,7 @@ Result childFloorSeek(long n, long) {
   const long k = static_cast<long>(seekKeys.size() / kKey);
   char record[MIO_ROWLEN + 1];
   long found = 0;
-  auto t0 = Clock::now();
+  auto t0 = start();
   for (long i = 0; i < k; ++i) {
     const char* key = seekKeys.data() + i * kKey;
     long lo = 0, hi = n;
@@ -520,7 +540,7 @@ void BM_FloorSeek(benchmark::State& state) {
 Result childFloorWalk(long n, long) {
   SortedRows s(n);
   char record[MIO_ROWLEN + 1];
-  auto t0 = Clock::now();
+  auto t0 = start();
   for (uint32_t r : s.order) {
     std::memcpy(record + 1, s.rows.data() + static_cast<size_t>(r) * MIO_ROWLEN, MIO_ROWLEN);
     benchmark::DoNotOptimize(record);
@@ -549,7 +569,7 @@ Result childFloorLockWrite(long n, long) {
     f.l_len = len;
     if (fcntl(fd, F_SETLK, &f) != 0) std::abort();
   };
-  auto t0 = Clock::now();
+  auto t0 = start();
   int fd = open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
   int ix = open(index.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
   if (fd < 0 || ix < 0) std::abort();
