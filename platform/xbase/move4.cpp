@@ -6,6 +6,8 @@
 // the index layer; d4go is always by record number.
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/xbase/table4.h"
 
@@ -217,13 +219,23 @@ int d4appendStart(Data4* d4, int useMemoEntries) {
   }
   Table4* t = T(d4);
   if (t->hasMemo) {
+    // the new record gets its own copies, never a block shared with the record copied from; a
+    // memo that cannot be read fails the start (reported), and as above no current record is
+    // left, so that neither the fields assigned next nor a copy naming its blocks can follow
+    std::vector<std::string> contents;
     for (Field4& f : d4->fields) {
       if (f.type != 'M' && f.type != 'G') continue;
-      std::string contents;
-      // the new record gets its own copies, never a block shared with the record copied from
-      if (useMemoEntries && d4->recNum >= 1 && !d4->atEof) memoRead(d4, &f, &contents);
+      contents.emplace_back();
+      if (useMemoEntries && d4->recNum >= 1 && !d4->atEof && (rc = memoRead(d4, &f, &contents.back())) < 0) {
+        toEof(d4);
+        return rc;
+      }
+    }
+    size_t k = 0;
+    for (Field4& f : d4->fields) {
+      if (f.type != 'M' && f.type != 'G') continue;
       memoSetBlock(d4, &f, 0);
-      f.memo = std::move(contents);
+      f.memo = std::move(contents[k++]);
       f.memoLoaded = true;
       f.memoChanged = !f.memo.empty();
     }

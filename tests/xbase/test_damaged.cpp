@@ -348,3 +348,35 @@ TEST_F(TableTest, EveryDamagedMemoByteReadsRightOrFails) {
   std::printf("damaged memo bytes %zu: right %d, failed %d, another value the format cannot show %d\n", spots.size() * 5,
               right, failed, unseen);
 }
+
+// A copy of a record whose memo cannot be read fails at its start instead of getting an empty memo.
+TEST_F(TableTest, ACopyOfADamagedMemoFailsAtItsStart) {
+  const FIELD4INFO fields[] = {{"NAME", 'C', 6, 0, 0}, {"NOTE", 'M', 10, 0, 0}, {nullptr, 0, 0, 0, 0}};
+  Data4* d4 = d4create(&cb, p("COPY").c_str(), fields, nullptr);
+  ASSERT_NE(d4, nullptr);
+  d4appendStart(d4, 0);
+  d4blank(d4);
+  f4memoAssign(d4field(d4, "NOTE"), "the memo to copy");
+  ASSERT_EQ(d4append(d4), 0);
+  ASSERT_EQ(d4close(d4), 0);
+  std::string fpt = readFile(p("COPY.fpt"));
+  ASSERT_GT(fpt.size(), 512u + 8);
+  fpt[512 + 3] = 7;  // the memo's type word: neither text, picture nor object
+  writeFile(p("COPY.fpt"), fpt);
+  const std::string dbf = readFile(p("COPY.dbf"));
+  d4 = d4open(&cb, p("COPY").c_str());
+  ASSERT_NE(d4, nullptr);
+  ASSERT_EQ(d4go(d4, 1), 0);
+  EXPECT_EQ(d4appendStart(d4, 1), e4data);
+  EXPECT_TRUE(d4eof(d4));  // no record left whose memo blocks a copy would name
+  EXPECT_EQ(d4append(d4), 0);  // a caller that goes on anyway appends a blank record
+  EXPECT_EQ(d4recCount(d4), 2);
+  ASSERT_EQ(d4go(d4, 2), 0);
+  EXPECT_EQ(f4memoLen(d4field(d4, "NOTE")), 0u);
+  d4close(d4);
+  // the record copied from is as it was, its block number included
+  const unsigned headLen = static_cast<unsigned char>(dbf[8]) | static_cast<unsigned char>(dbf[9]) << 8;
+  const unsigned recLen = static_cast<unsigned char>(dbf[10]) | static_cast<unsigned char>(dbf[11]) << 8;
+  EXPECT_EQ(readFile(p("COPY.dbf")).substr(headLen, recLen), dbf.substr(headLen, recLen));
+  EXPECT_NE(log().find("memo block type"), std::string::npos) << log();
+}
