@@ -360,3 +360,28 @@ TEST_F(IndexDamage, EveryDamagedByteIsFoundOrHarmless) {
   for (size_t i = 0; i < silent.size() && i < 20; ++i) ADD_FAILURE() << silent[i] << " an error without a line";
   EXPECT_TRUE(missed.empty() && written.empty() && silent.empty());
 }
+
+// What other programs may write is no damage: interior pages without sibling links, and an
+// interior entry above its child's last key (left there after a removal).
+TEST_F(IndexDamage, WhatOtherProgramsWriteIsNoDamage) {
+  const auto want = expectedOrders();
+  const Layout l = layoutOf(cdx);
+  std::string other = cdx;
+  auto* b = reinterpret_cast<uint8_t*>(other.data());
+  int interior = 0, raised = 0;
+  for (const auto& [off, shape] : l.shape) {
+    uint8_t* pg = b + off;
+    if (xb_cdx::getLE16(pg) & 2) continue;  // a leaf
+    ++interior;
+    std::memset(pg + 4, 0xFF, 8);  // no left or right sibling
+    const unsigned count = xb_cdx::getLE16(pg + 2);
+    if ((xb_cdx::getLE16(pg) & 1) && count > 0) {  // the root's last entry: above every key
+      std::memset(pg + 12 + (count - 1) * (shape.first + 8), 0xFF, shape.first);
+      ++raised;
+    }
+  }
+  ASSERT_GE(interior, 3);
+  ASSERT_GE(raised, 3);
+  const Outcome o = tryFile(other, want);
+  EXPECT_FALSE(o.error || o.wrong) << o.what << log();
+}
