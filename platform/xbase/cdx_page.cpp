@@ -15,24 +15,6 @@ unsigned bitsFor(uint32_t v) {
   return b;
 }
 
-unsigned common(const uint8_t* a, const uint8_t* b, unsigned len) {
-  unsigned i = 0;
-  for (; i + 8 <= len; i += 8) {
-    uint64_t x, y;
-    std::memcpy(&x, a + i, 8);
-    std::memcpy(&y, b + i, 8);
-    if (x != y) return i + static_cast<unsigned>(__builtin_ctzll(x ^ y) / 8);  // little-endian
-  }
-  if (i < len && len >= 8) {
-    // the last 8 bytes at once: those before i are already known equal
-    uint64_t x, y;
-    std::memcpy(&x, a + len - 8, 8);
-    std::memcpy(&y, b + len - 8, 8);
-    return x == y ? len : len - 8 + static_cast<unsigned>(__builtin_ctzll(x ^ y) / 8);
-  }
-  while (i < len && a[i] == b[i]) ++i;
-  return i;
-}
 
 
 // the per-page layout of a leaf's entries, fixed by the key length and the greatest record number
@@ -92,7 +74,7 @@ bool encodeLeafFrom(const Node& n, uint8_t pad, uint8_t* page, const LeafShape& 
   for (unsigned i = from; i < count; ++i, e += eb) {
     const uint8_t* k = n.key(i);
     unsigned trail = trailingPad(k, kl, pad);
-    unsigned dup = i ? common(n.key(i - 1), k, kl - trail) : 0;
+    unsigned dup = i ? commonPrefix(n.key(i - 1), k, kl - trail) : 0;
     unsigned len = kl - dup - trail;
     if (pos < floor + len) return false;
     pos -= len;
@@ -157,6 +139,25 @@ unsigned keptKeysStart(const Node& n, const uint8_t* page, const LeafShape& s, u
 
 }  // namespace
 
+unsigned commonPrefix(const uint8_t* a, const uint8_t* b, unsigned len) {
+  unsigned i = 0;
+  for (; i + 8 <= len; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return i + static_cast<unsigned>(__builtin_ctzll(x ^ y) / 8);  // little-endian
+  }
+  if (i < len && len >= 8) {
+    // the last 8 bytes at once: those before i are already known equal
+    uint64_t x, y;
+    std::memcpy(&x, a + len - 8, 8);
+    std::memcpy(&y, b + len - 8, 8);
+    return x == y ? len : len - 8 + static_cast<unsigned>(__builtin_ctzll(x ^ y) / 8);
+  }
+  while (i < len && a[i] == b[i]) ++i;
+  return i;
+}
+
 unsigned trailingPad(const uint8_t* k, unsigned len, uint8_t pad) {
   const uint64_t fill = 0x0101010101010101ull * pad;
   unsigned t = 0;
@@ -174,7 +175,7 @@ unsigned storedLen(const uint8_t* prev, const uint8_t* cur, unsigned keyLen, uin
   unsigned trail = trailingPad(cur, keyLen, pad);
   unsigned rest = keyLen - trail;
   if (!prev) return rest;
-  unsigned dup = common(prev, cur, rest);
+  unsigned dup = commonPrefix(prev, cur, rest);
   return rest - dup;
 }
 
@@ -230,7 +231,7 @@ inline unsigned shareWithKey(const uint8_t* s, unsigned dup, unsigned stored, co
   unsigned at = dup;
   if (at < len) {
     const unsigned n = std::min(stored, len - at);
-    at += common(s, key + at, n);
+    at += commonPrefix(s, key + at, n);
     if (at == dup + n)
       while (at < len && key[at] == pad) ++at;
   }

@@ -101,6 +101,8 @@ struct Node {
   uint8_t* key(unsigned i) { return keys.data() + static_cast<size_t>(i) * keyLen; }
 };
 
+// how many leading bytes the len bytes at a and at b have in common
+unsigned commonPrefix(const uint8_t* a, const uint8_t* b, unsigned len);
 unsigned trailingPad(const uint8_t* k, unsigned len, uint8_t pad);
 // key bytes stored for cur after prev (prev nullptr: the first of a page)
 unsigned storedLen(const uint8_t* prev, const uint8_t* cur, unsigned keyLen, uint8_t pad);

@@ -189,19 +189,6 @@ void onWorkers(size_t count, F&& work) {
 
 constexpr size_t kRunBuffer = 256u << 10;
 
-// how many leading bytes two keys of length kl have in common
-unsigned sharedPrefix(const uint8_t* a, const uint8_t* b, unsigned kl) {
-  unsigned i = 0;
-  for (; i + 8 <= kl; i += 8) {
-    uint64_t x, y;
-    std::memcpy(&x, a + i, 8);
-    std::memcpy(&y, b + i, 8);
-    if (x != y) return i + static_cast<unsigned>(__builtin_ctzll(x ^ y) / 8);  // little-endian
-  }
-  while (i < kl && a[i] == b[i]) ++i;
-  return i;
-}
-
 // the entries of one run, read back a piece at a time
 class RunReader {
  public:
@@ -558,7 +545,7 @@ int spillPending(Index4* i4) {
         const uint8_t* prev = nullptr;
         for (uint32_t i : order) {
           const uint8_t* key = t->spillKeys.data() + static_cast<size_t>(i) * kl;
-          const unsigned shared = prev ? sharedPrefix(prev, key, kl) : 0;
+          const unsigned shared = prev ? xb_cdx::commonPrefix(prev, key, kl) : 0;
           *p++ = static_cast<uint8_t>(shared);
           std::memcpy(p, key + shared, kl - shared);
           p += kl - shared;
