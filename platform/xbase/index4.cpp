@@ -107,13 +107,6 @@ const uint8_t* Index4::image(uint32_t off) {
   return xb_index::mapped(this, off, kPage);
 }
 
-void Index4::dropStaged() {
-  for (Lane& l : lane) {
-    l.staged.clear();
-    l.stagedBytes.clear();
-  }
-}
-
 bool Index4::pageInFile(uint32_t off) const {
   return off >= kHeader && off % kPage == 0 && off + static_cast<unsigned long long>(kPage) <= fileEnd;
 }
@@ -220,7 +213,6 @@ namespace xb_index {
 bool exclusiveUse(const Index4* i4) { return i4->data->exclusive; }
 
 void dropPages(Index4* i4) {
-  i4->dropStaged();
   ++i4->pageGen;
   for (auto& [off, n] : i4->cache) i4->keepObject(std::move(n));
   for (auto& n : i4->retired) i4->keepObject(std::move(n));
@@ -594,18 +586,6 @@ int endWrite(Index4* i4) {
   int rc = journalPages(i4);
   int r = 0;
   if (rc == 0) {
-    // the lanes' new images, now that the old ones are kept
-    for (Index4::Lane& l : i4->lane) {
-      for (size_t q = 0; q < l.staged.size(); ++q) {
-        Node* n = l.staged[q];
-        if (uint8_t* at = n->dirty ? mapped(i4, n->off, kPage) : nullptr) {
-          std::memcpy(at, l.stagedBytes.data() + q * kPage, kPage);
-          n->dirty = false;
-        }
-      }
-      l.staged.clear();
-      l.stagedBytes.clear();
-    }
     rc = writeDirty(i4);
     r = raiseCounter(i4);
   } else {
@@ -1158,8 +1138,9 @@ struct RecordWrite {
   }
 };
 
-// With a record write (w->write), the tags go to the helpers' lanes while the calling thread
-// writes the record; should the write fail, each tag changed is undone and nothing else is done.
+// The tags of a change: in the helpers' lanes for a table held exclusively (its record written
+// before), else on this thread, which then writes the record (w->write) once the old images of
+// the pages changed are in the journal; should that write fail, each tag changed is undone.
 int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, const Images& im, uint32_t rec, RecordWrite* w) {
   // Lanes pay where changes follow each other at once (a table held exclusively); a shared
   // change waits for locks and the journal between two, long enough for the helpers to fall
@@ -1202,14 +1183,10 @@ int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, const Images& i
       if (int rc = undoTag(t, rec); rc < 0) return rc;
     return 0;
   }
-  const std::function<int()>* write = w->write;
-  w->write = nullptr;
-  // the map is made to span the whole file first: nothing moves it while the lanes run
-  const bool encode = !exclusiveUse(i4) && i4->fileLen >= kPage && mapped(i4, i4->fileLen - kPage, kPage);
+  // only a table held exclusively comes here, its record already written (changeTags)
   // each tag in the lane of its number (its number is read here, beside the keys just made,
-  // not in the tree another lane has just changed); none in the caller's when it writes
-  const unsigned first = write ? 1 : 0, own = lanes - first;
-  auto laneOf = [&](const Tag4* t) { return first + t->number % own; };
+  // not in the tree another lane has just changed)
+  auto laneOf = [&](const Tag4* t) { return t->number % lanes; };
   Share share[xb_work::kMaxLanes];
   unsigned count[xb_work::kMaxLanes] = {};
   for (Tag4* t : tags) ++count[laneOf(t)];
@@ -1222,130 +1199,33 @@ int changeSideBySide(Index4* i4, const std::vector<Tag4*>& tags, const Images& i
   std::vector<unsigned> order(tags.size());
   for (unsigned j = 0; j < tags.size(); ++j) order[count[laneOf(tags[j])]++] = j;
   std::vector<int> results(tags.size(), 0);  // written only on an error
-  // New pages lie beyond the file's end, where the map does not reach, and go out by pwrite. With
-  // a record write, the caller writes them once it is done with the record, while the helpers
-  // still change tags: a lane hands over a tag's new pages once the tag is done, when they are
-  // final for this change. What it writes is marked clean after the lanes (a page it could not
-  // write stays for the release).
-  struct NewPages {
-    xb_work::SpinLock mu;
-    std::vector<Node*> ready;
-    std::atomic<size_t> done{0};  // tags done
-  } fresh;
-  const bool early = write && encode;
-  std::vector<Node*> written;
-  unsigned long long grown = i4->fileLen;
-  auto writeNew = [&](Node* n) {
-    uint8_t page[kPage];
-    xb_cdx::encodeNode(*n, n->pad, page);
-    if (xb4::journalSave(i4->data, i4->fd, n->off, kPage) < 0) return;  // stays for the release
-    if (xb_os::current().pwrite(i4->fd, page, kPage, n->off) != static_cast<long long>(kPage)) return;
-    written.push_back(n);
-    grown = std::max(grown, n->off + static_cast<unsigned long long>(kPage));
-  };
   auto lane = [&](size_t k) {
     laneHere = static_cast<unsigned>(k);
-    if (k == 0 && write) {
-      w->rc = (*write)();
-      w->ran = true;
-    }
-    size_t handed = 0;  // of this lane's changed pages
     auto run = [&](unsigned at) {
       const unsigned j = order[at];
       settleKeys(tags[j], im);
       if (int rc = changeTag(tags[j], rec); rc < 0) results[j] = rc;
-      if (!early) return;
-      std::vector<Node*>& mine = i4->lane[k].dirty;
-      for (; handed < mine.size(); ++handed)
-        if (mine[handed]->dirty && !inFile(i4, mine[handed])) {
-          std::lock_guard<xb_work::SpinLock> g(fresh.mu);
-          fresh.ready.push_back(mine[handed]);
-        }
-      fresh.done.fetch_add(1, std::memory_order_release);
     };
-    auto take = [&]() -> Node* {
-      std::lock_guard<xb_work::SpinLock> g(fresh.mu);
-      if (fresh.ready.empty()) return nullptr;
-      Node* n = fresh.ready.back();
-      fresh.ready.pop_back();
-      return n;
-    };
-    if (k == 0 && early && w->rc == 0) {
-      // the caller: tags no lane has taken yet, and meanwhile the new pages of the tags done
-      for (;;) {
-        unsigned at;
-        bool took = false;
-        for (unsigned v = 1; v < lanes && !took; ++v) took = claimLast(share[v], &at);
-        if (took) {
-          run(at);
-        } else if (Node* n = take()) {
-          writeNew(n);
-        } else if (fresh.done.load(std::memory_order_acquire) == tags.size()) {
-          while (Node* m = take()) writeNew(m);
-          break;
-        } else {
-          xb_work::relax();
-        }
-      }
-    }
     // its own tags a few at a time, then, from the last one back, those another lane has not
     // taken yet
     unsigned at, to;
     while (claimFirst(share[k], kChunk, &at, &to)) {
       for (unsigned q = at; q < to; ++q) settleKeys(tags[order[q]], im);
-      lookAhead(i4, tags.data(), order.data(), at, to, rec, encode);
+      lookAhead(i4, tags.data(), order.data(), at, to, rec, false);
       for (; at < to; ++at) run(at);
     }
     for (unsigned v = 1; v < lanes; ++v)
       while (claimLast(share[(k + v) % lanes], &at)) run(at);
-    if (!encode) return;
-    std::vector<Node*>& mine = i4->lane[k].dirty;
-    // In a change kept by the journal a page the file holds is encoded beside its map image
-    // and waits for the release, which saves the old images in one write first (J2)
-    const bool inPlace = !xb4::inChange(i4->data);
-    Index4::Lane& own = i4->lane[k];
-    size_t kept = 0;
-    for (Node* n : mine) {
-      if (!n->dirty) continue;  // given up meanwhile
-      if (inFile(i4, n) && !inPlace) {
-        const size_t at = own.stagedBytes.size();
-        own.stagedBytes.resize(at + kPage);
-        std::memcpy(own.stagedBytes.data() + at, i4->map + n->off, kPage);
-        xb_cdx::encodeNode(*n, n->pad, own.stagedBytes.data() + at, true);
-        own.staged.push_back(n);
-        mine[kept++] = n;
-        continue;
-      }
-      if (inFile(i4, n)) {
-        xb_cdx::encodeNode(*n, n->pad, i4->map + n->off, true);  // its last image is there (C5)
-        n->dirty = false;
-      } else {
-        mine[kept++] = n;
-      }
-    }
-    mine.resize(kept);
   };
   i4->sideBySide = true;
   xb_work::forLanes(lane);
   i4->sideBySide = false;
-  for (Node* n : written) n->dirty = false;
-  i4->fileLen = grown;
   for (unsigned k = 0; k < lanes; ++k) {
     Index4::Lane& l = i4->lane[k];
     if (l.changed) i4->changed = true;
     i4->dirtyPages.insert(i4->dirtyPages.end(), l.dirty.begin(), l.dirty.end());
     l.dirty.clear();
     l.changed = false;
-  }
-  if (w->ran && w->rc != 0) {
-    // the record is not there: its keys leave the tags again (the index lock was held all along,
-    // so no other process has seen them); the pages changed twice are written at the release
-    i4->dropStaged();
-    int result = 0;
-    for (size_t j = 0; j < tags.size(); ++j)
-      if (results[j] == 0)
-        if (int rc = undoTag(tags[j], rec); rc < 0 && result == 0) result = rc;
-    return result;
   }
   for (int rc : results)
     if (rc < 0) return rc;

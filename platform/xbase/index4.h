@@ -41,13 +41,7 @@
 //       once, so one thread changes it. Meanwhile (sideBySide) loading and creating pages and
 //       reporting damage take storeMu (a page loaded is decoded under it: a page that two trees
 //       name may meanwhile be encoded into the map by the other tree's lane), and each lane
-//       lists the pages it changes by itself; everything else a tree touches is its own. In shared use each lane encodes its changed pages before the
-//       lanes end: into the map outside a change, else beside the map images (Lane::staged),
-//       which the release copies into the map once their old images are in the journal (J2). An append to a shared table writes the record on the calling
-//       thread while the helpers change the tags (the index locks keep every other process off
-//       them); when the write fails, each tag changed is undone before the locks are released.
-//       Done with the record, the caller writes the new pages of the tags already changed (by
-//       pwrite, as C5) while the helpers change the rest.
+//       lists the pages it changes by itself; everything else a tree touches is its own.
 //       A tag of a shared file whose key is its fields side by side, with at most the deleted
 //       flag as filter and no refusal of a second record, gets its keys from the lane that
 //       changes it (keysLate): they read only the record's images, and the tag's data is in that
@@ -198,12 +192,7 @@ struct Index4 : xb_cdx::Store {
   struct alignas(64) Lane {   // what a lane's trees changed meanwhile
     std::vector<xb_cdx::Node*> dirty;
     bool changed = false;
-    // in a change kept by the journal: the new images of the file's pages it changed, encoded
-    // beside their map images, copied into the map once the old ones are in the journal
-    std::vector<xb_cdx::Node*> staged;
-    std::vector<uint8_t> stagedBytes;
   };
-  void dropStaged();
   Lane lane[xb_work::kMaxLanes];
   std::vector<std::unique_ptr<xb_cdx::Node>> retired;  // objects replaced at their offset
   // objects no page needs any more (a trim's, or a dropped cache's), at most cacheLimit, used
